@@ -1,0 +1,68 @@
+#include "shell/ESCENA_MENU.h"
+
+#include <allegro5/allegro.h>
+#include <allegro5/allegro_acodec.h>
+#include <allegro5/allegro_audio.h>
+#include <allegro5/allegro_font.h>
+#include <allegro5/allegro_image.h>
+#include <allegro5/allegro_native_dialog.h>
+#include <allegro5/allegro_primitives.h>
+#include <allegro5/allegro_ttf.h>
+#include <curl/curl.h>
+
+#include <csignal>
+
+// A failed start-up step is shown and the program ends at once: nothing made so
+// far is released, the process's end takes care of it.
+static int fallo(const char* mensaje, ALLEGRO_DISPLAY* dueno = nullptr) {
+    al_show_native_message_box(dueno, "Error", "Error", mensaje, nullptr, ALLEGRO_MESSAGEBOX_ERROR);
+    return -1;
+}
+
+int main() {
+    curl_global_init(CURL_GLOBAL_ALL);
+#ifdef SIGPIPE
+    // A server that drops the connection must not kill the menu.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+
+    if (!al_init()) return fallo("Failed to initialize allegro!");
+    if (!al_init_image_addon()) return fallo("Failed to initialize al_init_image_addon!");
+    al_init_font_addon();
+    if (!al_init_ttf_addon()) return fallo("Failed to initialize al_init_ttf_addon!");
+    if (!al_init_primitives_addon()) return fallo("Failed to initialize al_init_primitives_addon!");
+    if (!al_install_audio()) return fallo("Failed to initialize al_install_audio!");
+    if (!al_init_acodec_addon()) return fallo("Failed to initialize al_init_acodec_addon!");
+    if (!al_reserve_samples(5)) return fallo("Failed to initialize al_reserve_samples!");
+    ALLEGRO_TIMER* temporizador = al_create_timer(1.0 / 30);
+    if (!temporizador) return fallo("Failed to initialize FPS!");
+    if (!al_install_keyboard()) return fallo("Failed to initialize al_install_keyboard!");
+    if (!al_install_mouse()) return fallo("Failed to initialize al_install_mouse!");
+    al_set_new_bitmap_flags(ALLEGRO_MIN_LINEAR | ALLEGRO_MAG_LINEAR);
+    ALLEGRO_DISPLAY* pantalla = al_create_display(800, 600);
+    if (!pantalla) return fallo("Failed to initialize display!");
+    ALLEGRO_EVENT_QUEUE* cola = al_create_event_queue();
+    if (!cola) return fallo("Failed to initialize event_queue!", pantalla);
+
+    al_register_event_source(cola, al_get_display_event_source(pantalla));
+    al_register_event_source(cola, al_get_timer_event_source(temporizador));
+    al_register_event_source(cola, al_get_mouse_event_source());
+    al_register_event_source(cola, al_get_keyboard_event_source());
+    al_clear_to_color(al_map_rgb(0, 0, 0));
+    al_flip_display();
+    al_start_timer(temporizador);
+    al_set_window_title(pantalla, "Velmora 2011");
+
+    {
+        // The scene goes before libcurl's clean-up: destroying it joins every download.
+        ESCENA_MENU escena(cola);
+        escena.ejecutar();
+    }
+
+    curl_global_cleanup();
+    al_destroy_timer(temporizador);
+    al_destroy_display(pantalla);
+    al_destroy_event_queue(cola);
+    al_uninstall_audio();
+    return 0;
+}
