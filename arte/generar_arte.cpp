@@ -809,10 +809,11 @@ Lienzo pintar_titulo(const fs::path& ruta_fuente) {
 
 // ---------------------------------------------------------------- hall of fame panel and button
 
+// Wide enough for the 32-character column header in the window's monospaced font.
 Lienzo pintar_panel() {
-    constexpr float ancho = 340.0f;
+    constexpr float ancho = 372.0f;
     constexpr float alto = 360.0f;
-    Lienzo panel(340, 360);
+    Lienzo panel(372, 360);
     panel.pintar_pixeles([](Punto p) {
         const float d = distancia_rectangulo(p, 0.5f, 0.5f, ancho - 0.5f, alto - 0.5f, 18.0f);
         const float hondo = -d;
