@@ -209,7 +209,7 @@ TEST_P(DescargaRespuesta, QuedaEnElTextoTalCualLlega) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Modos, DescargaRespuesta,
+    Descarga, DescargaRespuesta,
     ::testing::Values(CASO_RESPUESTA{"Normal", SERVIDOR_PUNTUACIONES::MODO_NORMAL},
                       CASO_RESPUESTA{"FinesDeLineaCrlf", SERVIDOR_PUNTUACIONES::MODO_CRLF},
                       CASO_RESPUESTA{"Troceada", SERVIDOR_PUNTUACIONES::MODO_TROCEADO},
@@ -253,7 +253,7 @@ TEST_P(DescargaAbandono, ConServidorMudoVuelveEnseguida) {
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, 100ms);
 }
 
-INSTANTIATE_TEST_SUITE_P(Momentos, DescargaAbandono,
+INSTANTIATE_TEST_SUITE_P(Descarga, DescargaAbandono,
                          ::testing::Values(CASO_ABANDONO{"NadaMasEmpezar", false},
                                            CASO_ABANDONO{"EsperandoRespuesta", true}),
                          [](const ::testing::TestParamInfo<CASO_ABANDONO>& caso) {
@@ -293,7 +293,7 @@ TEST_P(DescargaSimultanea, CadaVentanaRecibeSuRespuesta) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Parejas, DescargaSimultanea,
+    Descarga, DescargaSimultanea,
     ::testing::Values(CASO_SIMULTANEO{"DosServidores", SERVIDOR_PUNTUACIONES::MODO_NORMAL,
                                       SERVIDOR_PUNTUACIONES::MODO_404},
                       CASO_SIMULTANEO{"UnServidorEnorme", SERVIDOR_PUNTUACIONES::MODO_ENORME,
@@ -330,7 +330,7 @@ TEST_P(DescargaRecibirDatos, AnadeLoQueCabeYTomaElTrozoEntero) {
 constexpr std::size_t LIMITE = ESTADO_DESCARGA::LIMITE_TEXTO;
 
 INSTANTIATE_TEST_SUITE_P(
-    Trozos, DescargaRecibirDatos,
+    Descarga, DescargaRecibirDatos,
     ::testing::Values(CASO_TROZO{"NingunElemento", 4, 1, 0, 0},
                       CASO_TROZO{"ElementosDeCeroBytes", 4, 0, 6, 0},
                       CASO_TROZO{"VariosBytesPorElemento", 4, 2, 3, 6},
