@@ -254,55 +254,72 @@ void BM_leer_respuesta(benchmark::State& estado) {
     estado.SetBytesProcessed(static_cast<std::int64_t>(estado.iterations() * texto.size()));
 }
 
-// The real loop against a real 1/30 s timer, left alone until a helper thread sends
-// Escape the way the keyboard would.
-void correr_menu(benchmark::State& estado, BANCO& banco, std::chrono::milliseconds duracion) {
+struct VUELTA {
+    double pared_s;
+    double cpu_s;
+    double cpu_bucle_s;
+    std::int64_t ticks_emitidos;
+    std::int64_t ticks_dibujados;
+};
+
+// The real loop, left alone until a helper thread sends Escape the way the keyboard
+// would. Without its 1/30 s timer the loop has nothing to wake it, which shows what it
+// costs to sit waiting.
+VUELTA correr_menu(BANCO& banco, std::chrono::milliseconds duracion, bool con_temporizador) {
     ESCENA_MENU& escena = *banco.escena;
     ALLEGRO_TIMER* temporizador = al_create_timer(1.0 / 30);
     al_register_event_source(banco.cola, al_get_timer_event_source(temporizador));
     al_flush_event_queue(banco.cola);
     escena.salir = false;
 
+    VUELTA vuelta{};
     const float angulo_antes = escena.angulo_rayos;
-    std::int64_t ticks_emitidos = 0;
     const double cpu_antes = segundos_cpu();
-    const double cpu_hilo_antes = segundos_cpu_hilo();
+    const double cpu_bucle_antes = segundos_cpu_hilo();
     const Reloj::time_point inicio = Reloj::now();
-    al_start_timer(temporizador);
+    if (con_temporizador) al_start_timer(temporizador);
     std::thread escape([&] {
         std::this_thread::sleep_for(duracion);
         // Every tick counted here was queued before the Escape, so the loop saw it.
-        ticks_emitidos = al_get_timer_count(temporizador);
+        vuelta.ticks_emitidos = al_get_timer_count(temporizador);
         ALLEGRO_EVENT evento{};
         evento.keyboard.type = ALLEGRO_EVENT_KEY_CHAR;
         evento.keyboard.keycode = ALLEGRO_KEY_ESCAPE;
         al_emit_user_event(&banco.teclas, &evento, nullptr);
     });
     escena.ejecutar();
-    const double pared = segundos(Reloj::now() - inicio);
-    const double cpu = segundos_cpu() - cpu_antes;
-    const double cpu_hilo = segundos_cpu_hilo() - cpu_hilo_antes;
+    vuelta.pared_s = segundos(Reloj::now() - inicio);
+    vuelta.cpu_s = segundos_cpu() - cpu_antes;
+    vuelta.cpu_bucle_s = segundos_cpu_hilo() - cpu_bucle_antes;
     escape.join();
     al_stop_timer(temporizador);
     al_unregister_event_source(banco.cola, al_get_timer_event_source(temporizador));
     al_destroy_timer(temporizador);
     al_flush_event_queue(banco.cola);
+    vuelta.ticks_dibujados = ticks_entre(angulo_antes, escena.angulo_rayos);
+    return vuelta;
+}
 
-    const std::int64_t dibujados = ticks_entre(angulo_antes, escena.angulo_rayos);
-    estado.SetIterationTime(pared);
-    estado.counters["ticks_temporizador"] = static_cast<double>(ticks_emitidos);
-    estado.counters["ticks_dibujados"] = static_cast<double>(dibujados);
-    estado.counters["ticks_perdidos"] = static_cast<double>(ticks_emitidos - dibujados);
-    estado.counters["fps"] = static_cast<double>(dibujados) / pared;
-    estado.counters["cpu_por_s"] = cpu / pared;
-    // The loop's own thread: it builds each frame and otherwise sleeps in al_wait_for_event.
-    estado.counters["cpu_bucle_por_s"] = cpu_hilo / pared;
-    estado.counters["cpu_ms_por_tick"] = dibujados > 0 ? cpu * 1e3 / static_cast<double>(dibujados) : 0.0;
+void medir_menu(benchmark::State& estado, BANCO& banco) {
+    for (auto _ : estado) {
+        const VUELTA vuelta = correr_menu(banco, std::chrono::seconds(3), true);
+        const VUELTA quieta = correr_menu(banco, std::chrono::seconds(1), false);
+        const auto dibujados = static_cast<double>(vuelta.ticks_dibujados);
+        estado.SetIterationTime(vuelta.pared_s);
+        estado.counters["ticks_temporizador"] = static_cast<double>(vuelta.ticks_emitidos);
+        estado.counters["ticks_dibujados"] = dibujados;
+        estado.counters["ticks_perdidos"] = static_cast<double>(vuelta.ticks_emitidos) - dibujados;
+        estado.counters["fps"] = dibujados / vuelta.pared_s;
+        estado.counters["cpu_por_s"] = vuelta.cpu_s / vuelta.pared_s;
+        estado.counters["cpu_bucle_por_s"] = vuelta.cpu_bucle_s / vuelta.pared_s;
+        estado.counters["cpu_ms_por_tick"] = dibujados > 0 ? vuelta.cpu_s * 1e3 / dibujados : 0.0;
+        estado.counters["cpu_sin_ticks_por_s"] = quieta.cpu_s / quieta.pared_s;
+    }
 }
 
 void BM_ejecutar_reposo(benchmark::State& estado, BANCO& banco) {
     calentar(*banco.escena);
-    for (auto _ : estado) correr_menu(estado, banco, std::chrono::seconds(3));
+    medir_menu(estado, banco);
 }
 
 // The window keeps showing "Cargando..." against a server that takes the request and
@@ -318,7 +335,7 @@ void BM_ejecutar_descargando(benchmark::State& estado, BANCO& banco) {
         estado.SkipWithError("the download never reached the server");
         return;
     }
-    for (auto _ : estado) correr_menu(estado, banco, std::chrono::seconds(3));
+    medir_menu(estado, banco);
     al_lock_mutex(ventana.estado.mutex);
     const bool listo = ventana.estado.listo;
     al_unlock_mutex(ventana.estado.mutex);
