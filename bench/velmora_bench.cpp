@@ -279,7 +279,9 @@ VUELTA correr_menu(BANCO& banco, std::chrono::milliseconds duracion, bool con_te
     const Reloj::time_point inicio = Reloj::now();
     if (con_temporizador) al_start_timer(temporizador);
     std::thread escape([&] {
-        std::this_thread::sleep_for(duracion);
+        // Half a period late, so the Escape lands between two ticks: one landing on a
+        // tick would queue behind it and make the loop drop that tick.
+        std::this_thread::sleep_for(duracion + std::chrono::microseconds(1000000 / 60));
         // Every tick counted here was queued before the Escape, so the loop saw it.
         vuelta.ticks_emitidos = al_get_timer_count(temporizador);
         ALLEGRO_EVENT evento{};
