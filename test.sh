@@ -146,8 +146,15 @@ principal() {
     compilar build-pruebas
 }
 
+# CTest's closing count of each run is kept for the summary.
+ctest_en() {
+  local carpeta=$1
+  shift
+  (cd "$raiz/$carpeta" && "$@" --output-on-failure --timeout 300) 2>&1 | tee "$temporal/ctest-$carpeta.log"
+}
+
 pruebas_principal() {
-  (cd "$raiz/build-pruebas" && ctest --output-on-failure --timeout 300)
+  ctest_en build-pruebas ctest
 }
 
 opciones_sanitizer() {
@@ -160,7 +167,7 @@ opciones_sanitizer() {
 asan() {
   configurar build-asan -DVELMORA_SANITIZAR=address,undefined -DVELMORA_BENCH=OFF &&
     compilar build-asan &&
-    (cd "$raiz/build-asan" && ctest --output-on-failure -LE e2e --timeout 300)
+    ctest_en build-asan ctest -LE e2e
 }
 
 # GCC 12's ThreadSanitizer aborts at start on kernels that randomise mappings with
@@ -176,14 +183,27 @@ sin_aleatorizar() {
 tsan() {
   configurar build-tsan -DVELMORA_SANITIZAR=thread -DVELMORA_BENCH=OFF &&
     compilar build-tsan &&
-    (cd "$raiz/build-tsan" && sin_aleatorizar ctest --output-on-failure -R 'Descarga|SalonFama' --timeout 300)
+    ctest_en build-tsan sin_aleatorizar ctest -R 'Descarga|SalonFama'
 }
 
 fuzz() {
   CXX=clang++ configurar build-fuzz -DVELMORA_FUZZ=ON -DVELMORA_PRUEBAS=OFF -DVELMORA_BENCH=OFF &&
     compilar build-fuzz --target respuesta_fuzz &&
     mkdir -p "$raiz/build-fuzz/corpus" &&
-    (cd "$raiz/build-fuzz" && fuzz/respuesta_fuzz -max_total_time=60 -print_final_stats=1 corpus)
+    fuzz_ejecutar
+}
+
+# libFuzzer reports every new input; its log stays in the build folder and only
+# its end is shown, all of a crash's report included.
+fuzz_ejecutar() {
+  local log=$raiz/build-fuzz/fuzz.log
+  if (cd "$raiz/build-fuzz" && fuzz/respuesta_fuzz -max_total_time=60 -print_final_stats=1 corpus) >"$log" 2>&1; then
+    grep -E '^Done|^stat::' "$log"
+  else
+    tail -n 80 "$log"
+    echo "the fuzzer failed; its whole log is $log"
+    return 1
+  fi
 }
 
 # The fuzz build's compiler is fixed when its folder is first configured.
@@ -219,7 +239,14 @@ pasadas=0
 fallidas=0
 for i in "${!nombres[@]}"; do
   printf '  %-8s %-45s %5ss\n' "${resultados[$i]}" "${nombres[$i]}" "${duraciones[$i]}"
+  carpeta=$(sed -n 's/.*(\(build-[a-z]*\))$/\1/p' <<<"${nombres[$i]}")
+  if [[ ${nombres[$i]} == *tests* ]] && [ -f "$temporal/ctest-$carpeta.log" ]; then
+    grep -E 'tests passed|No tests were found' "$temporal/ctest-$carpeta.log" | sed 's/^/             /' || true
+  fi
   if [ "${resultados[$i]}" = ok ]; then pasadas=$((pasadas + 1)); else fallidas=$((fallidas + 1)); fi
 done
+if compgen -G "$raiz/build-pruebas/tests/e2e/capturas/*" >/dev/null; then
+  echo "screenshots of failed end-to-end cases: $raiz/build-pruebas/tests/e2e/capturas/"
+fi
 echo "stages: $pasadas passed, $fallidas failed"
 [ "$fallidas" -eq 0 ]

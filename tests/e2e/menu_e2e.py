@@ -16,6 +16,7 @@ Settings come from the environment, set by tests/e2e/CMakeLists.txt:
 """
 
 import contextlib
+import ctypes
 import glob
 import os
 import re
@@ -35,9 +36,6 @@ CARPETA = os.environ.get("VELMORA_CARPETA", "")
 CAPTURAS = os.environ.get("VELMORA_CAPTURAS", os.path.join(CARPETA, "capturas-e2e"))
 TITULO = "Velmora 2011"
 ESCENA_LISTA = 1.5  # the fade-in ends after 20 frames at 30 a second; this leaves room
-# Where the unseeded rand() of a fresh glibc process puts the first hall of fame window.
-SALON_X = 200 + 1804289383 % 100
-SALON_Y = 200
 FILAS = 15
 
 
@@ -164,6 +162,7 @@ class Menu:
         self.proceso = None
         self.id = None
         self.visible = False
+        self.salones = 0
         self.stderr = tempfile.TemporaryFile()
 
     def __enter__(self):
@@ -287,7 +286,6 @@ class Caso:
 
     def guardar_capturas(self):
         carpeta = os.path.join(CAPTURAS, self.nombre)
-        shutil.rmtree(carpeta, ignore_errors=True)
         if not self.capturas:
             return
         os.makedirs(carpeta)
@@ -574,47 +572,69 @@ class Servidor:
             self.proceso.wait(5)
 
 
-def tamano_panel():
-    with open(os.path.join(CARPETA, "MENU_img", "menu.png"), "rb") as archivo:
-        cabecera = archivo.read(24)
-    return struct.unpack(">II", cabecera[16:24])
+def posiciones_salon(cuantas):
+    """Where the menu's hall of fame windows open, in order: x comes from the
+    program's unseeded rand(), the same sequence as glibc's after srand(1)."""
+    libc = ctypes.CDLL("libc.so.6")
+    libc.srand(1)
+    return [(200 + libc.rand() % 100, 200) for _ in range(cuantas)]
 
 
-def filas_con_texto(imagen, x, y):
-    """Dark text pixels in each row of the list, names and times, for a window at x, y.
-    The list's divider, a mid grey line, is too light to count."""
-    return [imagen.contar(x + 30, y + 52 + 20 * fila, 285, 16, oscuro) for fila in range(FILAS)]
+class Salon:
+    """A hall of fame window as the screen shows it, at x, y, of the panel image's size."""
 
+    def __init__(self, x, y):
+        self.x, self.y = x, y
+        with open(os.path.join(CARPETA, "MENU_img", "menu.png"), "rb") as archivo:
+            self.ancho, self.alto = struct.unpack(">II", archivo.read(24)[16:24])
 
-def esperar_lista(menu, x=SALON_X, y=SALON_Y, limite=8):
-    fin = time.monotonic() + limite
-    while True:
-        imagen = menu.captura("lista")
-        filas = filas_con_texto(imagen, x, y)
-        if all(filas) or time.monotonic() > fin:
-            return imagen, filas
-        time.sleep(0.2)
+    def movido(self, dx, dy):
+        return Salon(self.x + dx, self.y + dy)
+
+    def panel(self):
+        return (self.x, self.y, self.ancho, self.alto)
+
+    def interior(self):
+        return (self.x + 20, self.y + 50, self.ancho - 40, self.alto - 80)
+
+    def filas(self, imagen):
+        """Dark text pixels in each row of the list, names and times. The list's
+        divider, a mid grey line, is too light to count."""
+        return [imagen.contar(self.x + 30, self.y + 52 + 20 * fila, 285, 16, oscuro) for fila in range(FILAS)]
+
+    def tiempos(self, imagen):
+        return [imagen.contar(self.x + 260, self.y + 52 + 20 * fila, 55, 16, oscuro) for fila in range(FILAS)]
 
 
 def abrir_salon(menu):
+    """Presses A over the visible scene: the new window and the scene without it."""
     menu.escena()
     sin_ventana = menu.captura("sin-ventana")
+    menu.salones += 1
     menu.teclas("a")
-    return sin_ventana
+    return Salon(*posiciones_salon(menu.salones)[-1]), sin_ventana
+
+
+def esperar_lista(menu, salon, limite=8):
+    fin = time.monotonic() + limite
+    while True:
+        imagen = menu.captura("lista")
+        filas = salon.filas(imagen)
+        if all(filas) or time.monotonic() > fin:
+            return imagen, filas
+        time.sleep(0.2)
 
 
 def caso_salon_atascado(caso):
     """Against a server that never answers the window shows only "Cargando...",
     and Escape still ends the menu at once."""
     with Servidor("stall"), Menu(caso) as menu:
-        sin_ventana = abrir_salon(menu)
+        salon, sin_ventana = abrir_salon(menu)
         time.sleep(1.5)
         imagen = menu.captura("cargando")
-        ancho, alto = tamano_panel()
-        panel = (SALON_X, SALON_Y, ancho, alto)
-        caso.comprobar(distancia(imagen.media(*panel), sin_ventana.media(*panel)) > 15,
+        caso.comprobar(distancia(imagen.media(*salon.panel()), sin_ventana.media(*salon.panel())) > 15,
                        "A showed no hall of fame window")
-        filas = filas_con_texto(imagen, SALON_X, SALON_Y)
+        filas = salon.filas(imagen)
         caso.comprobar(filas[0] > 40, f"row 0 has {filas[0]} text pixels: no \"Cargando...\"")
         caso.comprobar(not any(filas[1:]), f"rows 1-14 should be empty while loading, text pixels: {filas[1:]}")
         xdotool("key", "Escape")
@@ -631,27 +651,28 @@ def caso_salon_atascado(caso):
 def caso_salon_lista(caso):
     """Against the sample server the window lists fifteen names and times."""
     with Servidor("normal"), Menu(caso) as menu:
-        abrir_salon(menu)
-        imagen, filas = esperar_lista(menu)
+        salon, _ = abrir_salon(menu)
+        imagen, filas = esperar_lista(menu, salon)
         caso.comprobar(all(filas), f"text pixels per row: {filas}: not all fifteen rows are filled")
-        tiempos = [imagen.contar(SALON_X + 260, SALON_Y + 52 + 20 * fila, 55, 16, oscuro) for fila in range(FILAS)]
+        tiempos = salon.tiempos(imagen)
         caso.comprobar(all(tiempos), f"text pixels in the time column per row: {tiempos}")
         menu.salir()
 
 
-def coincidencia(antes, despues, dx, dy):
+def coincidencia(antes, despues, salon, dx, dy):
     """How far the window in `despues`, taken as moved by dx, dy, is from the one in
     `antes`: the largest difference over 10x10 blocks of the panel's list."""
     peor = 0.0
-    for y in range(SALON_Y + 50, SALON_Y + 340, 10):
-        for x in range(SALON_X + 20, SALON_X + 320, 10):
+    x0, y0, ancho, alto = salon.interior()
+    for y in range(y0, y0 + alto - 9, 10):
+        for x in range(x0, x0 + ancho - 9, 10):
             peor = max(peor, distancia(antes.media(x, y, 10, 10), despues.media(x + dx, y + dy, 10, 10)))
     return peor
 
 
-def comprobar_posicion(caso, antes, despues, dx, dy, que):
-    esperada = coincidencia(antes, despues, dx, dy)
-    rivales = {(ox, oy): coincidencia(antes, despues, ox, oy)
+def comprobar_posicion(caso, antes, despues, salon, dx, dy, que):
+    esperada = coincidencia(antes, despues, salon, dx, dy)
+    rivales = {(ox, oy): coincidencia(antes, despues, salon, ox, oy)
                for ox, oy in ((0, 0), (dx - 10, dy), (dx + 10, dy), (dx, dy - 10), (dx, dy + 10))
                if (ox, oy) != (dx, dy)}
     mejor_rival = min(rivales.values())
@@ -664,9 +685,9 @@ def caso_salon_arrastre(caso):
     """A drag moves the window by the dragged amount; a jump outside leaves it."""
     dx, dy = 60, 40
     with Servidor("normal"), Menu(caso) as menu:
-        abrir_salon(menu)
-        antes, _ = esperar_lista(menu)
-        x, y = SALON_X + 150, SALON_Y + 150
+        salon, _ = abrir_salon(menu)
+        antes, _ = esperar_lista(menu, salon)
+        x, y = salon.x + 150, salon.y + 150
         menu.raton(x, y)
         time.sleep(0.1)
         menu.boton(True)
@@ -676,7 +697,7 @@ def caso_salon_arrastre(caso):
         menu.boton(False)
         time.sleep(0.3)
         movida = menu.captura("arrastrada")
-        comprobar_posicion(caso, antes, movida, dx, dy, "after a drag")
+        comprobar_posicion(caso, antes, movida, salon, dx, dy, "after a drag")
 
         # The grabbed point follows only a pointer that lands inside the window.
         x, y = x + dx, y + dy
@@ -693,30 +714,28 @@ def caso_salon_arrastre(caso):
         menu.clic(x, y)
         time.sleep(0.3)
         quieta = menu.captura("salto-fuera")
-        comprobar_posicion(caso, antes, quieta, dx, dy, "after the pointer jumped outside")
+        comprobar_posicion(caso, antes, quieta, salon, dx, dy, "after the pointer jumped outside")
         menu.salir()
 
 
 def caso_salon_atenuado(caso):
     """A click outside dims the window, a click inside lights it again."""
     with Servidor("normal"), Menu(caso) as menu:
-        sin_ventana = abrir_salon(menu)
-        viva, _ = esperar_lista(menu)
-        ancho, alto = tamano_panel()
-        panel = (SALON_X + 20, SALON_Y + 50, ancho - 40, alto - 80)
-        fondo = sin_ventana.media(*panel)
-        plena = distancia(viva.media(*panel), fondo)
+        salon, sin_ventana = abrir_salon(menu)
+        viva, _ = esperar_lista(menu, salon)
+        fondo = sin_ventana.media(*salon.interior())
+        plena = distancia(viva.media(*salon.interior()), fondo)
         caso.comprobar(plena > 30, f"the window barely shows: {plena:.0f} from the bare scene")
         menu.clic(100, 100)
         time.sleep(0.3)
-        tenue = distancia(menu.captura("fuera").media(*panel), fondo)
+        tenue = distancia(menu.captura("fuera").media(*salon.interior()), fondo)
         # Drawn at 100/255, the window keeps that share of its difference from the scene.
         caso.comprobar(0.2 * plena < tenue < 0.6 * plena,
                        f"after a click outside the window is {tenue:.0f} from the bare scene, "
                        f"{plena:.0f} when selected")
-        menu.clic(SALON_X + 100, SALON_Y + 100)
+        menu.clic(salon.x + 100, salon.y + 100)
         time.sleep(0.3)
-        otra_vez = distancia(menu.captura("dentro").media(*panel), fondo)
+        otra_vez = distancia(menu.captura("dentro").media(*salon.interior()), fondo)
         caso.comprobar(abs(otra_vez - plena) < 0.15 * plena,
                        f"after a click inside the window is {otra_vez:.0f} from the bare scene, not {plena:.0f}")
         menu.salir()
@@ -727,22 +746,21 @@ CIERRAN = ["x", "s", "space", "Return", "1"]
 
 
 def caso_salon_tecla_cierra(caso):
-    """Any key closes the open window."""
-    ancho, alto = tamano_panel()
-    panel = (SALON_X + 20, SALON_Y + 50, ancho - 40, alto - 80)
+    """Any key closes the open window; each A opens the next one where rand() puts it."""
     with Servidor("normal"), Menu(caso) as menu:
         for tecla in CIERRAN:
             if not menu.vivo():
                 raise menu.muerto()
-            sin_ventana = abrir_salon(menu)
-            viva, filas = esperar_lista(menu)
-            if not caso.comprobar(all(filas), f"{tecla}: the list never filled: {filas}"):
+            salon, sin_ventana = abrir_salon(menu)
+            viva, filas = esperar_lista(menu, salon)
+            if not caso.comprobar(all(filas), f"{tecla}: window {menu.salones} at {salon.x}, {salon.y} "
+                                              f"never filled its list: {filas}"):
                 continue
-            plena = distancia(viva.media(*panel), sin_ventana.media(*panel))
+            plena = distancia(viva.media(*salon.interior()), sin_ventana.media(*salon.interior()))
             menu.teclas(tecla)
             time.sleep(0.3)
             cerrada = menu.captura(f"tras-{tecla}")
-            resto = distancia(cerrada.media(*panel), sin_ventana.media(*panel))
+            resto = distancia(cerrada.media(*salon.interior()), sin_ventana.media(*salon.interior()))
             caso.comprobar(resto < 0.15 * plena,
                            f"{tecla}: the window is still there ({resto:.0f} from the bare scene, "
                            f"{plena:.0f} when open)")
@@ -764,6 +782,7 @@ def main(argumentos):
               "./test.sh starts an Xvfb for these tests", flush=True)
         return SALTAR
     caso = Caso(argumentos[0])
+    shutil.rmtree(os.path.join(CAPTURAS, caso.nombre), ignore_errors=True)
     try:
         CASOS[caso.nombre](caso)
     except Fallo as error:
