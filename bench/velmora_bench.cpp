@@ -256,8 +256,10 @@ void BM_leer_respuesta(benchmark::State& estado) {
 
 struct VUELTA {
     double pared_s;
+    double segundos_tramo;
     double cpu_s;
     double cpu_bucle_s;
+    std::int64_t ticks_tramo;
     std::int64_t ticks_emitidos;
     std::int64_t ticks_dibujados;
 };
@@ -279,11 +281,30 @@ VUELTA correr_menu(BANCO& banco, std::chrono::milliseconds duracion, bool con_te
     const Reloj::time_point inicio = Reloj::now();
     if (con_temporizador) al_start_timer(temporizador);
     std::thread escape([&] {
-        // Half a period late, so the Escape lands between two ticks: one landing on a
-        // tick would queue behind it and make the loop drop that tick.
-        std::this_thread::sleep_for(duracion + std::chrono::microseconds(1000000 / 60));
-        // Every tick counted here was queued before the Escape, so the loop saw it.
-        vuelta.ticks_emitidos = al_get_timer_count(temporizador);
+        // The rate is taken between two ticks caught as they come, well after the start:
+        // a timer started while Allegro's timer thread sat idle has its second tick come
+        // right after the first.
+        const auto esperar_tick = [temporizador] {
+            const std::int64_t visto = al_get_timer_count(temporizador);
+            while (al_get_timer_count(temporizador) == visto) {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+            return Reloj::now();
+        };
+        if (con_temporizador) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const Reloj::time_point primero = esperar_tick();
+            const std::int64_t ticks_primero = al_get_timer_count(temporizador);
+            std::this_thread::sleep_until(inicio + duracion);
+            vuelta.segundos_tramo = segundos(esperar_tick() - primero);
+            vuelta.ticks_emitidos = al_get_timer_count(temporizador);
+            vuelta.ticks_tramo = vuelta.ticks_emitidos - ticks_primero;
+            // Half a period on, the Escape lands between two ticks: one landing on a
+            // tick would queue behind it and make the loop drop that tick.
+            std::this_thread::sleep_for(std::chrono::microseconds(1000000 / 60));
+        } else {
+            std::this_thread::sleep_for(duracion);
+        }
         ALLEGRO_EVENT evento{};
         evento.keyboard.type = ALLEGRO_EVENT_KEY_CHAR;
         evento.keyboard.keycode = ALLEGRO_KEY_ESCAPE;
@@ -311,7 +332,9 @@ void medir_menu(benchmark::State& estado, BANCO& banco) {
         estado.counters["ticks_temporizador"] = static_cast<double>(vuelta.ticks_emitidos);
         estado.counters["ticks_dibujados"] = dibujados;
         estado.counters["ticks_perdidos"] = static_cast<double>(vuelta.ticks_emitidos) - dibujados;
-        estado.counters["fps"] = dibujados / vuelta.pared_s;
+        const double ticks_por_s = static_cast<double>(vuelta.ticks_tramo) / vuelta.segundos_tramo;
+        estado.counters["ticks_por_s"] = ticks_por_s;
+        estado.counters["fps"] = ticks_por_s * dibujados / static_cast<double>(vuelta.ticks_emitidos);
         estado.counters["cpu_por_s"] = vuelta.cpu_s / vuelta.pared_s;
         estado.counters["cpu_bucle_por_s"] = vuelta.cpu_bucle_s / vuelta.pared_s;
         estado.counters["cpu_ms_por_tick"] = dibujados > 0 ? vuelta.cpu_s * 1e3 / dibujados : 0.0;
