@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -177,9 +178,21 @@ std::string direccion(const SERVIDOR_PUNTUACIONES& servidor) {
     return "http://127.0.0.1:" + std::to_string(servidor.puerto()) + "/script.php";
 }
 
-void contar_cpu(benchmark::State& estado, double cpu_antes) {
+// The process's CPU per tick, and the slowest tick: one past a timer period is what
+// makes the real loop drop the tick queued behind it.
+template <typename DIBUJO>
+void medir_ticks(benchmark::State& estado, DIBUJO&& dibujar) {
+    const double cpu_antes = segundos_cpu();
+    double peor = 0.0;
+    for (auto _ : estado) {
+        const Reloj::time_point inicio = Reloj::now();
+        dibujar();
+        al_flip_display();
+        peor = std::max(peor, segundos(Reloj::now() - inicio));
+    }
     estado.counters["cpu_ms"] =
         benchmark::Counter((segundos_cpu() - cpu_antes) * 1e3, benchmark::Counter::kAvgIterations);
+    estado.counters["peor_ms"] = peor * 1e3;
 }
 
 void BM_primer_fotograma(benchmark::State& estado, BANCO& banco) {
@@ -201,19 +214,12 @@ void BM_primer_fotograma(benchmark::State& estado, BANCO& banco) {
 }
 
 void BM_tick_desnudo(benchmark::State& estado, BANCO& banco) {
-    const double cpu = segundos_cpu();
-    for (auto _ : estado) {
-        banco.desnudo->dibujar();
-        al_flip_display();
-    }
-    contar_cpu(estado, cpu);
+    medir_ticks(estado, [&banco] { banco.desnudo->dibujar(); });
 }
 
 void BM_tick_escena(benchmark::State& estado, BANCO& banco) {
     calentar(*banco.escena);
-    const double cpu = segundos_cpu();
-    for (auto _ : estado) tick(*banco.escena);
-    contar_cpu(estado, cpu);
+    medir_ticks(estado, [&banco] { banco.escena->dibujar(); });
 }
 
 void BM_tick_con_ventana(benchmark::State& estado, BANCO& banco) {
@@ -239,9 +245,7 @@ void BM_tick_con_ventana(benchmark::State& estado, BANCO& banco) {
         return;
     }
 
-    const double cpu = segundos_cpu();
-    for (auto _ : estado) tick(*banco.escena);
-    contar_cpu(estado, cpu);
+    medir_ticks(estado, [&banco] { banco.escena->dibujar(); });
     banco.escena->destruir_ventanas();
 }
 
