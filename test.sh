@@ -150,7 +150,7 @@ principal() {
 ctest_en() {
   local carpeta=$1
   shift
-  (cd "$raiz/$carpeta" && "$@" --output-on-failure --timeout 300) 2>&1 | tee "$temporal/ctest-$carpeta.log"
+  (cd "$raiz/$carpeta" && "$@" --output-on-failure --no-tests=error --timeout 300) 2>&1 | tee "$temporal/ctest-$carpeta.log"
 }
 
 pruebas_principal() {

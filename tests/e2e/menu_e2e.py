@@ -195,9 +195,23 @@ class Menu:
             if not self.vivo():
                 raise Fallo(f"velmora exited with {self.proceso.returncode} before a window titled "
                             f"{nombre!r} appeared; its stderr:\n{self.errores()}")
+            if nombre != "Error":
+                self.fallo_inesperado()
             time.sleep(0.05)
         raise Fallo(f"no window titled {nombre!r} within {limite} s; the visible windows are named "
                     f"{nombres_visibles()}")
+
+    def fallo_inesperado(self):
+        """A start-up step that failed on its own shows its box and waits: the
+        box's text is only on the screen, so the whole screen is kept."""
+        for caja in ventanas("Error"):
+            pid = ejecutar("xdotool", "getwindowpid", caja).stdout.decode().strip()
+            if pid == str(self.proceso.pid):
+                hecho = ejecutar("import", "-window", "root", "-depth", "8", "ppm:-")
+                if hecho.returncode == 0:
+                    self.caso.capturas.append(Imagen.desde_ppm(hecho.stdout, "caja-de-error"))
+                raise Fallo(f"velmora showed an error box at start-up (screenshot caja-de-error); "
+                            f"its stderr:\n{self.errores()}")
 
     def ventana(self):
         if self.id is None:
@@ -206,11 +220,15 @@ class Menu:
         return self.id
 
     def escena(self):
-        """Waits for the window and for the fade-in to be over."""
+        """Waits for the window and for the fade-in to be over: a slow renderer
+        draws its twenty frames later than the timer would."""
         self.ventana()
+        fin = time.monotonic() + ESCENA_LISTA + 5
+        time.sleep(0 if self.visible else ESCENA_LISTA)
+        while not self.visible and time.monotonic() < fin:
+            self.visible = negros(self.captura("fundido", guardar=False)) == 0
         if not self.visible:
-            time.sleep(ESCENA_LISTA)
-            self.visible = True
+            raise Fallo(f"the scene is still covered {ESCENA_LISTA + 5:.1f} s after the window appeared")
 
     def teclas(self, *teclas):
         xdotool("windowfocus", "--sync", self.ventana())
@@ -232,7 +250,7 @@ class Menu:
     def muerto(self):
         return Fallo(f"velmora exited with {self.proceso.returncode}; its stderr:\n{self.errores()}")
 
-    def captura(self, nombre):
+    def captura(self, nombre, guardar=True):
         ventana = self.ventana()
         if not self.vivo():
             raise self.muerto()
@@ -248,7 +266,8 @@ class Menu:
                 raise self.muerto()
             raise Fallo(f"import failed: {hecho.stderr.decode(errors='replace').strip()}")
         imagen = Imagen.desde_ppm(hecho.stdout, nombre)
-        self.caso.capturas.append(imagen)
+        if guardar:
+            self.caso.capturas.append(imagen)
         return imagen
 
     def esperar_salida(self, limite):
@@ -315,10 +334,15 @@ FIRMA = [
 ]
 
 
+def negros(imagen):
+    """Near-black pixels beyond what the beach itself has: none."""
+    cuantos = imagen.contar(0, 0, imagen.ancho, imagen.alto, lambda r, g, b: max(r, g, b) < 25)
+    return max(0, cuantos - imagen.ancho * imagen.alto // 100)
+
+
 def comprobar_escena(caso, imagen):
-    negros = imagen.contar(0, 0, imagen.ancho, imagen.alto, lambda r, g, b: max(r, g, b) < 25)
-    caso.comprobar(negros < imagen.ancho * imagen.alto // 100,
-                   f"{negros} near-black pixels: the fade has not uncovered the scene")
+    caso.comprobar(negros(imagen) == 0, f"{negros(imagen)} near-black pixels too many: "
+                   "the fade has not uncovered the scene")
     for nombre, region, prueba, sentido in FIRMA:
         media = imagen.media(*region)
         caso.comprobar(prueba(*media), f"{nombre} region {region} averages {texto(media)}, not {sentido}")
@@ -339,7 +363,8 @@ def caso_ventana(caso):
 def caso_escena(caso):
     """Once the fade is over the beach is fully visible."""
     with Menu(caso) as menu:
-        menu.escena()
+        menu.ventana()
+        time.sleep(ESCENA_LISTA)
         comprobar_escena(caso, menu.captura("escena"))
         menu.salir()
 
