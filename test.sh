@@ -153,8 +153,12 @@ ctest_en() {
   (cd "$raiz/$carpeta" && "$@" --output-on-failure --no-tests=error --timeout 300) 2>&1 | tee "$temporal/ctest-$carpeta.log"
 }
 
+# Now and then Xvfb refuses a new client's connection; Allegro then starts headless
+# and the program rightly stops at "Failed to initialize al_install_mouse!". A case
+# that fails is run once more, so that such a hiccup is told from a fault, which
+# fails both times.
 pruebas_principal() {
-  ctest_en build-pruebas ctest
+  ctest_en build-pruebas ctest --repeat until-pass:2
 }
 
 opciones_sanitizer() {
