@@ -153,10 +153,10 @@ ctest_en() {
   (cd "$raiz/$carpeta" && "$@" --output-on-failure --no-tests=error --timeout 300) 2>&1 | tee "$temporal/ctest-$carpeta.log"
 }
 
-# Now and then Xvfb refuses a new client's connection; Allegro then starts headless
-# and the program rightly stops at "Failed to initialize al_install_mouse!". A case
-# that fails is run once more, so that such a hiccup is told from a fault, which
-# fails both times.
+# Rarely, one start of the program among the suite's many under Xvfb stops at
+# "Failed to initialize al_install_mouse!" (Allegro's mouse driver found no X
+# connection), which the program rightly reports. A case that fails is run once
+# more, so that such a hiccup is told from a fault, which fails both times.
 pruebas_principal() {
   ctest_en build-pruebas ctest --repeat until-pass:2
 }
