@@ -222,20 +222,30 @@ void BM_tick_escena(benchmark::State& estado, BANCO& banco) {
     medir_ticks(estado, [&banco] { banco.escena->dibujar(); });
 }
 
+SALON_FAMA& abrir_salon(ESCENA_MENU& escena, const SERVIDOR_PUNTUACIONES& servidor) {
+    auto propia = std::make_unique<SALON_FAMA>(direccion(servidor));
+    SALON_FAMA& ventana = *propia;
+    escena.ventanas.push_back(std::move(propia));
+    return ventana;
+}
+
+bool descarga_terminada(SALON_FAMA& ventana) {
+    al_lock_mutex(ventana.estado.mutex);
+    const bool listo = ventana.estado.listo;
+    al_unlock_mutex(ventana.estado.mutex);
+    return listo;
+}
+
 void BM_tick_con_ventana(benchmark::State& estado, BANCO& banco) {
     calentar(*banco.escena);
     const SERVIDOR_PUNTUACIONES servidor(SERVIDOR_PUNTUACIONES::MODO_NORMAL);
-    auto propia = std::make_unique<SALON_FAMA>(direccion(servidor));
-    SALON_FAMA& ventana = *propia;
-    banco.escena->ventanas.push_back(std::move(propia));
+    SALON_FAMA& ventana = abrir_salon(*banco.escena, servidor);
 
     const Reloj::time_point plazo = Reloj::now() + std::chrono::seconds(10);
     bool listo = false;
     while (!listo && Reloj::now() < plazo) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        al_lock_mutex(ventana.estado.mutex);
-        listo = ventana.estado.listo;
-        al_unlock_mutex(ventana.estado.mutex);
+        listo = descarga_terminada(ventana);
     }
     tick(*banco.escena);
     const std::string ultima(al_cstr(ventana.nombres[RESPUESTA::FILAS - 1]));
@@ -356,18 +366,14 @@ void BM_ejecutar_reposo(benchmark::State& estado, BANCO& banco) {
 void BM_ejecutar_descargando(benchmark::State& estado, BANCO& banco) {
     calentar(*banco.escena);
     const SERVIDOR_PUNTUACIONES servidor(SERVIDOR_PUNTUACIONES::MODO_ATASCADO);
-    auto propia = std::make_unique<SALON_FAMA>(direccion(servidor));
-    SALON_FAMA& ventana = *propia;
-    banco.escena->ventanas.push_back(std::move(propia));
+    SALON_FAMA& ventana = abrir_salon(*banco.escena, servidor);
     if (!servidor.esperar_peticiones(1, std::chrono::seconds(10))) {
         banco.escena->destruir_ventanas();
         estado.SkipWithError("the download never reached the server");
         return;
     }
     medir_menu(estado, banco);
-    al_lock_mutex(ventana.estado.mutex);
-    const bool listo = ventana.estado.listo;
-    al_unlock_mutex(ventana.estado.mutex);
+    const bool listo = descarga_terminada(ventana);
     const bool cargando = std::string(al_cstr(ventana.nombres[0])) == "Cargando...";
     banco.escena->destruir_ventanas();
     if (listo || !cargando) estado.SkipWithError("the download ended during the run");
