@@ -613,9 +613,6 @@ class Salon:
         with open(os.path.join(CARPETA, "MENU_img", "menu.png"), "rb") as archivo:
             self.ancho, self.alto = struct.unpack(">II", archivo.read(24)[16:24])
 
-    def movido(self, dx, dy):
-        return Salon(self.x + dx, self.y + dy)
-
     def panel(self):
         return (self.x, self.y, self.ancho, self.alto)
 
