@@ -55,7 +55,7 @@ int main() {
 
     {
         // The scene goes before libcurl's clean-up: destroying it joins every download.
-        ESCENA_MENU escena(cola);
+        ESCENA_MENU escena(cola, VELMORA_URL_PUNTUACIONES);
         escena.ejecutar();
     }
 
