@@ -30,6 +30,10 @@
 
 namespace {
 
+// The benchmark opens its windows itself, against its own server; no key A ever
+// reaches the scene, so the address it hands to such windows is never used.
+const std::string SIN_TECLA_A;
+
 using Reloj = std::chrono::steady_clock;
 
 double segundos(Reloj::duration duracion) { return std::chrono::duration<double>(duracion).count(); }
@@ -198,7 +202,7 @@ void medir_ticks(benchmark::State& estado, DIBUJO&& dibujar) {
 void BM_primer_fotograma(benchmark::State& estado, BANCO& banco) {
     for (auto _ : estado) {
         const Reloj::time_point inicio = Reloj::now();
-        auto escena = std::make_unique<ESCENA_MENU>(banco.cola);
+        auto escena = std::make_unique<ESCENA_MENU>(banco.cola, SIN_TECLA_A);
         tick(*escena);
         estado.SetIterationTime(segundos(Reloj::now() - inicio));
     }
@@ -420,7 +424,7 @@ int main(int argc, char** argv) {
     al_flip_display();
     al_set_window_title(banco.pantalla, "Velmora 2011");
     const Reloj::time_point con_pantalla = Reloj::now();
-    banco.escena = std::make_unique<ESCENA_MENU>(banco.cola);
+    banco.escena = std::make_unique<ESCENA_MENU>(banco.cola, SIN_TECLA_A);
     const Reloj::time_point con_escena = Reloj::now();
     tick(*banco.escena);
     const Reloj::time_point primer_fotograma = Reloj::now();

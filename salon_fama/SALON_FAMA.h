@@ -19,8 +19,8 @@
 // of its own and lists fifteen names with their times.
 class SALON_FAMA : public OBJETO {
 public:
-    // The address is a build setting; tests point it at a server of their own.
-    explicit SALON_FAMA(std::string url_puntuaciones = VELMORA_URL_PUNTUACIONES)
+    // The score script's address comes from the program's entry, through the scene.
+    explicit SALON_FAMA(std::string url_puntuaciones)
         : estado(std::move(url_puntuaciones)),
           ventana(cargar_imagen("MENU_img/menu.png")),
           boton(cargar_imagen("MENU_img/boton_menu.png")),

@@ -12,11 +12,13 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <string>
+#include <utility>
 
 // The main menu: the beach scene, its event loop and the list of open windows.
 class ESCENA_MENU {
 public:
-    explicit ESCENA_MENU(ALLEGRO_EVENT_QUEUE* cola_eventos)
+    ESCENA_MENU(ALLEGRO_EVENT_QUEUE* cola_eventos, std::string direccion_puntuaciones)
         : fade(), particulas(), ventanas(), evento(), cola(cola_eventos), salir(false),
           rayo(cargar_imagen("MENU_img/sunray.png")),
           fondo(cargar_imagen("MENU_img/fondo_dia.png")),
@@ -34,7 +36,8 @@ public:
           rama_int_medio(cargar_imagen("MENU_img/rama_int_palmera_medio.png")),
           rama_ext_izq(cargar_imagen("MENU_img/rama_ext_palmera_izquierda.png")),
           rama_int_izq(cargar_imagen("MENU_img/rama_int_palmera_izquierda.png")),
-          titulo(cargar_imagen("MENU_img/velmora.png")) {
+          titulo(cargar_imagen("MENU_img/velmora.png")),
+          url_puntuaciones(std::move(direccion_puntuaciones)) {
         colocar_particula(particulas[0], 50.0f, 520.0f, 300);
         colocar_particula(particulas[1], 200.0f, 500.0f, 120);
         colocar_particula(particulas[2], 350.0f, 550.0f, 0);
@@ -168,6 +171,8 @@ public:
     float vel_ext = 0.0f;
     bool sube_int = true;
     bool sube_ext = true;
+    // Where every hall of fame window that key A opens posts its request.
+    std::string url_puntuaciones;
 
 private:
     static void colocar_particula(PARTICULA& particula, float x, float y, std::int16_t retardo) {
@@ -250,7 +255,7 @@ private:
         case ALLEGRO_KEY_B: tinte_b += 5; break;
         case ALLEGRO_KEY_V: tinte_b -= 5; break;
         case ALLEGRO_KEY_S: destruir_ventanas(); break;
-        case ALLEGRO_KEY_A: ventanas.push_back(std::make_unique<SALON_FAMA>()); break;
+        case ALLEGRO_KEY_A: ventanas.push_back(std::make_unique<SALON_FAMA>(url_puntuaciones)); break;
         default: break;
         }
     }

@@ -1,3 +1,4 @@
+#include "servidor/SERVIDOR_PUNTUACIONES.h"
 #include "shell/ESCENA_MENU.h"
 #include "tests/COLA_PRUEBA.h"
 #include "tests/GRABADORA.h"
@@ -55,7 +56,10 @@ class Escena : public ::testing::Test {
 protected:
     Escena() { GRABADORA::actual().reiniciar(); }
 
-    std::unique_ptr<ESCENA_MENU> nueva_escena() { return std::make_unique<ESCENA_MENU>(cola.cola); }
+    std::unique_ptr<ESCENA_MENU> nueva_escena() {
+        return std::make_unique<ESCENA_MENU>(
+            cola.cola, "http://127.0.0.1:" + std::to_string(servidor.puerto()) + "/script.php");
+    }
 
     // Runs ticks 1 to n - 1 unrecorded, so that what is recorded is tick n alone.
     void hasta_tic(ESCENA_MENU& escena, int n) {
@@ -77,6 +81,8 @@ protected:
     }
 
     GRABADORA& g = GRABADORA::actual();
+    // Key A opens real hall of fame windows, which download from here and nowhere else.
+    SERVIDOR_PUNTUACIONES servidor{SERVIDOR_PUNTUACIONES::MODO_NORMAL};
     COLA_PRUEBA cola;
     std::vector<std::string> diario;
 };

@@ -308,7 +308,7 @@ TEST_F(SalonFama, CerrarConElServidorMudoNoDetieneElHiloPrincipal) {
     for (const CASO& caso : casos) {
         SCOPED_TRACE(caso.nombre);
         SERVIDOR_PUNTUACIONES callado(SERVIDOR_PUNTUACIONES::MODO_ATASCADO);
-        auto escena = std::make_unique<ESCENA_MENU>(cola.cola);
+        auto escena = std::make_unique<ESCENA_MENU>(cola.cola, url_de(callado));
         for (int i = 0; i < 2; i++) escena->ventanas.push_back(std::make_unique<SALON_FAMA>(url_de(callado)));
         ASSERT_TRUE(callado.esperar_peticiones(2, 5s)) << "both requests are out and unanswered";
 
