@@ -1,5 +1,5 @@
 // Paints the main menu's pictures at build time, so the repository carries source rather than binary art.
-// Usage: generar_arte <run tree> <title font .ttf>
+// Usage: generar_arte <run tree> <image list> <title font .ttf>
 
 #include "arte/pinturas.h"
 
@@ -9,13 +9,48 @@
 #include <allegro5/allegro_primitives.h>
 #include <allegro5/allegro_ttf.h>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The build declares the listed files as its outputs, so a list that parts from the painters would leave
+// a picture stale or missing without a word; it is refused before anything is painted.
+std::vector<const CUADRO*> cuadros_de_la_lista(const std::filesystem::path& lista) {
+    std::ifstream archivo(lista);
+    if (!archivo) throw std::runtime_error("cannot read the image list " + lista.string());
+    const std::string nombre = lista.string();
+    std::vector<const CUADRO*> elegidos;
+    std::string linea;
+    while (std::getline(archivo, linea)) {
+        std::erase(linea, '\r');
+        if (linea.empty()) continue;
+        const auto cuadro = std::ranges::find(cuadros(), linea, &CUADRO::ruta);
+        if (cuadro == cuadros().end())
+            throw std::runtime_error(nombre + " names \"" + linea + "\", which no painter makes");
+        if (std::ranges::find(elegidos, &*cuadro) != elegidos.end())
+            throw std::runtime_error(nombre + " names \"" + linea + "\" twice");
+        elegidos.push_back(&*cuadro);
+    }
+    for (const CUADRO& cuadro : cuadros()) {
+        if (std::ranges::find(elegidos, &cuadro) == elegidos.end())
+            throw std::runtime_error(nombre + " leaves out \"" + cuadro.ruta + "\", which the generator paints");
+    }
+    return elegidos;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: " << (argc > 0 ? argv[0] : "generar_arte") << " <run tree> <title font .ttf>\n";
+    if (argc != 4) {
+        std::cerr << "usage: " << (argc > 0 ? argv[0] : "generar_arte")
+                  << " <run tree> <image list> <title font .ttf>\n";
         return 2;
     }
     if (!al_init() || !al_init_image_addon() || !al_init_primitives_addon() || !al_init_font_addon() ||
@@ -25,10 +60,10 @@ int main(int argc, char** argv) {
     }
     try {
         const std::filesystem::path arbol = argv[1];
-        for (const CUADRO& cuadro : cuadros()) {
-            const std::filesystem::path ruta = arbol / cuadro.ruta;
+        for (const CUADRO* cuadro : cuadros_de_la_lista(argv[2])) {
+            const std::filesystem::path ruta = arbol / cuadro->ruta;
             std::filesystem::create_directories(ruta.parent_path());
-            cuadro.pintar(argv[2]).guardar(ruta);
+            cuadro->pintar(argv[3]).guardar(ruta);
         }
     } catch (const std::exception& e) {
         std::cerr << "generar_arte: " << e.what() << '\n';
