@@ -95,7 +95,7 @@ std::int64_t ticks_entre(float desde, float hasta) {
 
 class IMAGEN {
 public:
-    explicit IMAGEN(const char* ruta) : mapa(cargar_imagen(ruta)) {}
+    explicit IMAGEN(const char* ruta) : mapa(CARGA::imagen(ruta)) {}
     ~IMAGEN() { al_destroy_bitmap(mapa); }
     IMAGEN(const IMAGEN&) = delete;
     IMAGEN& operator=(const IMAGEN&) = delete;

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -26,9 +27,16 @@ public:
         "No se pudo establecer ninguna\nconección a internet, comprueba\n"
         "que estás conectado\na la red.";
 
-    explicit ESTADO_DESCARGA(std::string direccion)
+    // A server that answers too slowly to finish within this is given up on like one
+    // that never answers, so that a window always ends up listing something.
+    static constexpr std::chrono::milliseconds LIMITE_TRANSFERENCIA{30000};
+    static constexpr std::chrono::milliseconds LIMITE_CONEXION{10000};
+
+    // The limit is an argument only so that a test can shorten it.
+    explicit ESTADO_DESCARGA(std::string direccion,
+                             std::chrono::milliseconds limite_transferencia = LIMITE_TRANSFERENCIA)
         : mutex(al_create_mutex()), texto(), listo(false), url(std::move(direccion)),
-          multi(curl_multi_init()) {}
+          limite(limite_transferencia), multi(curl_multi_init()) {}
 
     ~ESTADO_DESCARGA() {
         curl_multi_cleanup(multi);
@@ -54,8 +62,8 @@ public:
             curl_easy_setopt(curl, CURLOPT_WRITEDATA, estado);
             // libcurl's signal-based time-outs are unsafe with threads.
             curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-            curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
-            curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+            curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(LIMITE_CONEXION.count()));
+            curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(estado->limite.count()));
             resultado = estado->transferir(hilo, curl);
             curl_easy_cleanup(curl);
         }
@@ -103,6 +111,7 @@ private:
     }
 
     std::string url;
+    std::chrono::milliseconds limite;
     CURLM* multi;
 };
 

@@ -3,14 +3,15 @@
 
 #include "salon_fama/ESTADO_DESCARGA.h"
 #include "salon_fama/RESPUESTA.h"
+#include "shell/CARGA.h"
 #include "shell/OBJETO.h"
-#include "shell/cargar.h"
 
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_font.h>
 #include <allegro5/allegro_primitives.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -22,9 +23,9 @@ public:
     // The score script's address comes from the program's entry, through the scene.
     explicit SALON_FAMA(std::string url_puntuaciones)
         : estado(std::move(url_puntuaciones)),
-          ventana(cargar_imagen("MENU_img/menu.png")),
-          boton(cargar_imagen("MENU_img/boton_menu.png")),
-          fuente(cargar_fuente("font/consola.ttf", 17)) {
+          ventana(CARGA::imagen("MENU_img/menu.png")),
+          boton(CARGA::imagen("MENU_img/boton_menu.png")),
+          fuente(CARGA::fuente("font/consola.ttf", 17)) {
         for (int i = 0; i < RESPUESTA::FILAS; i++) {
             nombres[i] = al_ustr_new("");
             tiempos[i] = al_ustr_new("");
@@ -32,16 +33,17 @@ public:
         al_ustr_append_cstr(nombres[0], "Cargando...");
         x = std::rand() % 100 + 200;
         y = 200;
-        hilo = al_create_thread(ESTADO_DESCARGA::descargar_salon, &estado);
-        al_start_thread(hilo);
+        hilo = empezar_descarga();
     }
 
     // Closing must not wait on a silent server: the thread is told to stop and its
     // poll woken before the join, and the record outlives the thread.
     ~SALON_FAMA() override {
-        al_set_thread_should_stop(hilo);
-        estado.despertar();
-        al_destroy_thread(hilo);
+        if (hilo) {
+            al_set_thread_should_stop(hilo);
+            estado.despertar();
+            al_destroy_thread(hilo);
+        }
         al_destroy_bitmap(ventana);
         al_destroy_bitmap(boton);
         al_destroy_font(fuente);
@@ -83,8 +85,12 @@ public:
 
     void pulsar_tecla(int) override { cerrar = true; }
 
+    // Declared first, so that it is built before the thread that uses it starts and
+    // destroyed only after the destructor has joined that thread.
     ESTADO_DESCARGA estado;
     ALLEGRO_BITMAP* ventana;
+    // The button art goes with every window and is released with it; this window
+    // draws no button, so it is never drawn.
     ALLEGRO_BITMAP* boton;
     ALLEGRO_USTR* nombres[RESPUESTA::FILAS];
     ALLEGRO_USTR* tiempos[RESPUESTA::FILAS];
@@ -106,6 +112,20 @@ public:
 private:
     static unsigned char byte(std::int16_t campo) { return static_cast<unsigned char>(campo); }
 
+    // The last step of construction. A window left without its mutex or its thread
+    // (the process is out of them) gets no download and lists the failure text at
+    // once, as after a failed transfer; a thread is never started on a missing mutex.
+    ALLEGRO_THREAD* empezar_descarga() {
+        ALLEGRO_THREAD* nuevo = estado.mutex ? al_create_thread(ESTADO_DESCARGA::descargar_salon, &estado) : nullptr;
+        if (nuevo) {
+            al_start_thread(nuevo);
+            return nuevo;
+        }
+        std::fprintf(stderr, "velmora: cannot create the %s of a score download\n", estado.mutex ? "thread" : "mutex");
+        escribir_filas(RESPUESTA(ESTADO_DESCARGA::TEXTO_FALLO));
+        return nullptr;
+    }
+
     // Strict on all four sides; without its background a window has no area.
     bool dentro(int px, int py) const {
         if (!ventana) return false;
@@ -114,19 +134,27 @@ private:
         return x < px && px < x + ancho && y < py && py < y + alto;
     }
 
-    // The rows change once, on the first frame after the download has ended.
+    // The rows change once, on the first frame after the download has ended. A
+    // window without a download already holds its final rows.
     void leer_respuesta() {
+        if (!hilo) return;
         al_lock_mutex(estado.mutex);
         if (estado.listo) {
-            const RESPUESTA respuesta(estado.texto);
-            for (int i = 0; i < RESPUESTA::FILAS; i++) {
-                al_ustr_free(nombres[i]);
-                nombres[i] = al_ustr_new_from_buffer(respuesta.nombres[i].data(), respuesta.nombres[i].size());
-                al_ustr_append_cstr(tiempos[i], respuesta.tiempos[i].c_str());
-            }
+            escribir_filas(RESPUESTA(estado.texto));
             estado.listo = false;
         }
         al_unlock_mutex(estado.mutex);
+    }
+
+    // A name replaces what the row showed while loading ("Cargando..." in row 0);
+    // a time is appended to its string, which is still empty, since a window reads
+    // one reply in its life.
+    void escribir_filas(const RESPUESTA& respuesta) {
+        for (int i = 0; i < RESPUESTA::FILAS; i++) {
+            al_ustr_free(nombres[i]);
+            nombres[i] = al_ustr_new_from_buffer(respuesta.nombres[i].data(), respuesta.nombres[i].size());
+            al_ustr_append_cstr(tiempos[i], respuesta.tiempos[i].c_str());
+        }
     }
 
     // One font means one glyph sheet, so holding the drawing batches the 32 texts

@@ -2,13 +2,14 @@
 #define VELMORA_ESCENA_MENU_H
 
 #include "salon_fama/SALON_FAMA.h"
+#include "shell/CARGA.h"
 #include "shell/FADE.h"
 #include "shell/OBJETO.h"
 #include "shell/PARTICULA.h"
-#include "shell/cargar.h"
 
 #include <allegro5/allegro.h>
 
+#include <array>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -19,25 +20,9 @@
 class ESCENA_MENU {
 public:
     ESCENA_MENU(ALLEGRO_EVENT_QUEUE* cola_eventos, std::string direccion_puntuaciones)
-        : fade(), particulas(), ventanas(), evento(), cola(cola_eventos), salir(false),
-          rayo(cargar_imagen("MENU_img/sunray.png")),
-          fondo(cargar_imagen("MENU_img/fondo_dia.png")),
-          nube_izq(cargar_imagen("MENU_img/nube_izq_dia.png")),
-          nube_der(cargar_imagen("MENU_img/nube_der_dia.png")),
-          arena(cargar_imagen("MENU_img/arena.png")),
-          mar(cargar_imagen("MENU_img/mar_dia.png")),
-          nube_centro(cargar_imagen("MENU_img/nube_centro_dia.png")),
-          tronco_der(cargar_imagen("MENU_img/tronco_palm_derecha.png")),
-          tronco_medio(cargar_imagen("MENU_img/tronco_palm_medio.png")),
-          tronco_izq(cargar_imagen("MENU_img/tronco_palm_izq.png")),
-          rama_ext_der(cargar_imagen("MENU_img/rama_ext_palmera_derecha.png")),
-          rama_int_der(cargar_imagen("MENU_img/rama_int_palmera_derecha.png")),
-          rama_ext_medio(cargar_imagen("MENU_img/rama_ext_palmera_medio.png")),
-          rama_int_medio(cargar_imagen("MENU_img/rama_int_palmera_medio.png")),
-          rama_ext_izq(cargar_imagen("MENU_img/rama_ext_palmera_izquierda.png")),
-          rama_int_izq(cargar_imagen("MENU_img/rama_int_palmera_izquierda.png")),
-          titulo(cargar_imagen("MENU_img/velmora.png")),
+        : fade(), particulas(), ventanas(), evento(), cola(cola_eventos),
           url_puntuaciones(std::move(direccion_puntuaciones)) {
+        for (const auto& [imagen, ruta] : imagenes()) this->*imagen = CARGA::imagen(ruta);
         colocar_particula(particulas[0], 50.0f, 520.0f, 300);
         colocar_particula(particulas[1], 200.0f, 500.0f, 120);
         colocar_particula(particulas[2], 350.0f, 550.0f, 0);
@@ -47,12 +32,7 @@ public:
     // Images in load order, then the windows (each waits for its download), then
     // the particles from the last to the first and the fade, as members unwind.
     ~ESCENA_MENU() {
-        for (ALLEGRO_BITMAP* imagen : {rayo, fondo, nube_izq, nube_der, arena, mar, nube_centro,
-                                       tronco_der, tronco_medio, tronco_izq, rama_ext_der,
-                                       rama_int_der, rama_ext_medio, rama_int_medio, rama_ext_izq,
-                                       rama_int_izq, titulo}) {
-            al_destroy_bitmap(imagen);
-        }
+        for (const auto& [imagen, ruta] : imagenes()) al_destroy_bitmap(this->*imagen);
         destruir_ventanas();
     }
 
@@ -127,25 +107,24 @@ public:
     std::list<std::unique_ptr<OBJETO>> ventanas;
     ALLEGRO_EVENT evento;
     ALLEGRO_EVENT_QUEUE* cola;
-    bool salir;
 
-    ALLEGRO_BITMAP* rayo;
-    ALLEGRO_BITMAP* fondo;
-    ALLEGRO_BITMAP* nube_izq;
-    ALLEGRO_BITMAP* nube_der;
-    ALLEGRO_BITMAP* arena;
-    ALLEGRO_BITMAP* mar;
-    ALLEGRO_BITMAP* nube_centro;
-    ALLEGRO_BITMAP* tronco_der;
-    ALLEGRO_BITMAP* tronco_medio;
-    ALLEGRO_BITMAP* tronco_izq;
-    ALLEGRO_BITMAP* rama_ext_der;
-    ALLEGRO_BITMAP* rama_int_der;
-    ALLEGRO_BITMAP* rama_ext_medio;
-    ALLEGRO_BITMAP* rama_int_medio;
-    ALLEGRO_BITMAP* rama_ext_izq;
-    ALLEGRO_BITMAP* rama_int_izq;
-    ALLEGRO_BITMAP* titulo;
+    ALLEGRO_BITMAP* rayo = nullptr;
+    ALLEGRO_BITMAP* fondo = nullptr;
+    ALLEGRO_BITMAP* nube_izq = nullptr;
+    ALLEGRO_BITMAP* nube_der = nullptr;
+    ALLEGRO_BITMAP* arena = nullptr;
+    ALLEGRO_BITMAP* mar = nullptr;
+    ALLEGRO_BITMAP* nube_centro = nullptr;
+    ALLEGRO_BITMAP* tronco_der = nullptr;
+    ALLEGRO_BITMAP* tronco_medio = nullptr;
+    ALLEGRO_BITMAP* tronco_izq = nullptr;
+    ALLEGRO_BITMAP* rama_ext_der = nullptr;
+    ALLEGRO_BITMAP* rama_int_der = nullptr;
+    ALLEGRO_BITMAP* rama_ext_medio = nullptr;
+    ALLEGRO_BITMAP* rama_int_medio = nullptr;
+    ALLEGRO_BITMAP* rama_ext_izq = nullptr;
+    ALLEGRO_BITMAP* rama_int_izq = nullptr;
+    ALLEGRO_BITMAP* titulo = nullptr;
 
     float angulo_rayos = 0.0f;
     std::int16_t tinte_r = 255;
@@ -169,12 +148,45 @@ public:
     float rama_int_izq_x = 150.0f, rama_int_izq_ang = 0.0f;
     float vel_int = 0.0f;
     float vel_ext = 0.0f;
+    bool salir = false;
     bool sube_int = true;
     bool sube_ext = true;
     // Where every hall of fame window that key A opens posts its request.
     std::string url_puntuaciones;
 
 private:
+    struct IMAGEN_ESCENA {
+        ALLEGRO_BITMAP* ESCENA_MENU::*campo;
+        const char* ruta;
+    };
+
+    // The seventeen scene images, in the order in which they are loaded and also
+    // released. They stay plain pointers walked from this one table rather than
+    // self-releasing members: members are destroyed in reverse, and the windows
+    // have to go between these images and the particles.
+    static const std::array<IMAGEN_ESCENA, 17>& imagenes() {
+        static constexpr std::array<IMAGEN_ESCENA, 17> tabla = {{
+            {&ESCENA_MENU::rayo, "MENU_img/sunray.png"},
+            {&ESCENA_MENU::fondo, "MENU_img/fondo_dia.png"},
+            {&ESCENA_MENU::nube_izq, "MENU_img/nube_izq_dia.png"},
+            {&ESCENA_MENU::nube_der, "MENU_img/nube_der_dia.png"},
+            {&ESCENA_MENU::arena, "MENU_img/arena.png"},
+            {&ESCENA_MENU::mar, "MENU_img/mar_dia.png"},
+            {&ESCENA_MENU::nube_centro, "MENU_img/nube_centro_dia.png"},
+            {&ESCENA_MENU::tronco_der, "MENU_img/tronco_palm_derecha.png"},
+            {&ESCENA_MENU::tronco_medio, "MENU_img/tronco_palm_medio.png"},
+            {&ESCENA_MENU::tronco_izq, "MENU_img/tronco_palm_izq.png"},
+            {&ESCENA_MENU::rama_ext_der, "MENU_img/rama_ext_palmera_derecha.png"},
+            {&ESCENA_MENU::rama_int_der, "MENU_img/rama_int_palmera_derecha.png"},
+            {&ESCENA_MENU::rama_ext_medio, "MENU_img/rama_ext_palmera_medio.png"},
+            {&ESCENA_MENU::rama_int_medio, "MENU_img/rama_int_palmera_medio.png"},
+            {&ESCENA_MENU::rama_ext_izq, "MENU_img/rama_ext_palmera_izquierda.png"},
+            {&ESCENA_MENU::rama_int_izq, "MENU_img/rama_int_palmera_izquierda.png"},
+            {&ESCENA_MENU::titulo, "MENU_img/velmora.png"},
+        }};
+        return tabla;
+    }
+
     static void colocar_particula(PARTICULA& particula, float x, float y, std::int16_t retardo) {
         particula.x = x;
         particula.y = y;
@@ -207,6 +219,9 @@ private:
         }
     }
 
+    // The pivots and positions below are where the palm art was painted to stand:
+    // arte/ paints the trunks, branches and crowns around these same points, so a
+    // change here needs the matching change there.
     void dibujar_palmeras() {
         dibujar_capa(tronco_der, 22.5f, 210, tronco_der_x, 345, tronco_der_ang);
         dibujar_capa(tronco_medio, 22.5f, 210, tronco_medio_x, 559, tronco_medio_ang);

@@ -1,7 +1,7 @@
 #ifndef VELMORA_FADE_H
 #define VELMORA_FADE_H
 
-#include "shell/cargar.h"
+#include "shell/CARGA.h"
 
 #include <allegro5/allegro.h>
 
@@ -10,7 +10,7 @@
 // The overlay that fades the scene in over its first twenty drawn frames.
 class FADE {
 public:
-    FADE() : imagen(cargar_imagen("imagenes/fade.png")), contador(0), alfa(1.0f) {}
+    FADE() : imagen(CARGA::imagen("imagenes/fade.png")), contador(0), alfa(1.0f) {}
 
     virtual ~FADE() { al_destroy_bitmap(imagen); }
 

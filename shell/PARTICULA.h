@@ -1,7 +1,7 @@
 #ifndef VELMORA_PARTICULA_H
 #define VELMORA_PARTICULA_H
 
-#include "shell/cargar.h"
+#include "shell/CARGA.h"
 
 #include <allegro5/allegro.h>
 
@@ -12,7 +12,7 @@
 class PARTICULA {
 public:
     PARTICULA()
-        : imagen(cargar_imagen("menu_img/particula.png")), x(0.0f), y(0.0f), recorrido(30.0f),
+        : imagen(CARGA::imagen("menu_img/particula.png")), x(0.0f), y(0.0f), recorrido(30.0f),
           r(0), g(0), b(0), a(0), retardo(0), espera(0) {}
 
     ~PARTICULA() { al_destroy_bitmap(imagen); }

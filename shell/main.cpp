@@ -11,16 +11,32 @@
 #include <curl/curl.h>
 
 #include <csignal>
-
-// A failed start-up step is shown and the program ends at once: nothing made so
-// far is released, the process's end takes care of it.
-static int fallo(const char* mensaje, ALLEGRO_DISPLAY* dueno = nullptr) {
-    al_show_native_message_box(dueno, "Error", "Error", mensaje, nullptr, ALLEGRO_MESSAGEBOX_ERROR);
-    return -1;
-}
+#include <cstdio>
+#include <cstdlib>
 
 int main() {
     curl_global_init(CURL_GLOBAL_ALL);
+
+    // A failed start-up step is shown and the program ends at once: nothing made so
+    // far is released, the process's end takes care of it. The box shows nothing
+    // where no display could be opened, so the message also goes to stderr, with
+    // the reason when it is that one: Allegro then starts headless and the first
+    // step to fail is a later one, whose message alone would mislead.
+    const auto fallo = [](const char* mensaje, ALLEGRO_DISPLAY* dueno = nullptr) {
+        std::fprintf(stderr, "velmora: %s\n", mensaje);
+#ifdef ALLEGRO_WITH_XWINDOWS
+        if (al_is_system_installed() && al_get_num_video_adapters() == 0) {
+            const char* nombre = std::getenv("DISPLAY");
+            if (nombre) {
+                std::fprintf(stderr, "velmora: no X display could be opened (DISPLAY=\"%s\")\n", nombre);
+            } else {
+                std::fprintf(stderr, "velmora: no X display could be opened (DISPLAY is not set)\n");
+            }
+        }
+#endif
+        al_show_native_message_box(dueno, "Error", "Error", mensaje, nullptr, ALLEGRO_MESSAGEBOX_ERROR);
+        return -1;
+    };
 #ifdef SIGPIPE
     // A server that drops the connection must not kill the menu.
     std::signal(SIGPIPE, SIG_IGN);

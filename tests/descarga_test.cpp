@@ -88,7 +88,8 @@ std::string texto_esperado(MODO modo) {
     case SERVIDOR_PUNTUACIONES::MODO_VACIO: return "";
     case SERVIDOR_PUNTUACIONES::MODO_ENORME: return principio_enorme();
     case SERVIDOR_PUNTUACIONES::MODO_CORTADO: return "ANA\n7" + FALLO;
-    case SERVIDOR_PUNTUACIONES::MODO_ATASCADO: break;
+    case SERVIDOR_PUNTUACIONES::MODO_ATASCADO:
+    case SERVIDOR_PUNTUACIONES::MODO_GOTEO: break;
     }
     throw std::logic_error("a stalled reply has no final text");
 }

@@ -32,6 +32,7 @@ void* cargar(const char* funcion, const char* ruta) {
     LLAMADA l;
     l.funcion = funcion;
     l.texto = ruta;
+    l.flags = al_get_new_bitmap_flags();
     if (g.faltan.count(ruta)) {
         g.llamadas.push_back(l);
         return nullptr;
@@ -122,6 +123,17 @@ ALLEGRO_FONT* al_load_font(const char* ruta, int, int) {
 }
 
 void al_destroy_font(ALLEGRO_FONT* fuente) { liberar("al_destroy_font", fuente); }
+
+// Records the new-bitmap flags in force, which are those the bitmap is converted to.
+void al_convert_bitmap(ALLEGRO_BITMAP* imagen) {
+    GRABADORA& g = GRABADORA::actual();
+    LLAMADA l;
+    l.funcion = "al_convert_bitmap";
+    l.objeto = imagen;
+    l.texto = g.rutas.at(imagen);
+    l.flags = al_get_new_bitmap_flags();
+    g.llamadas.push_back(l);
+}
 
 int al_get_bitmap_width(ALLEGRO_BITMAP* imagen) { return falso(imagen).ancho; }
 
