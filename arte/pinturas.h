@@ -504,6 +504,17 @@ inline LIENZO pintar_panel() {
         c = mezcla(c, con_alfa(pergamino, 0.96f), escalon(6.6f, 7.4f, hondo));
         return con_alfa(c, c.a * cobertura(d));
     });
+    // The window writes its title centred on the top edge, the lower half of the letters over the frame:
+    // the frame gives way there to a plaque, so they stand on parchment rather than on dark wood.
+    panel.pintar_pixeles([](PUNTO p) {
+        // The plaque runs off the top, so only its sides and foot are outlined and no line crosses the letters.
+        const float placa = distancia_rectangulo(p, 92.0f, -20.0f, ancho - 92.0f, 11.0f, 5.0f);
+        const float borde = distancia_rectangulo(p, 0.5f, 0.5f, ancho - 0.5f, alto - 0.5f, 18.0f);
+        const COLOR pergamino =
+            por_luz(rgb(253, 247, 228), 0.97f + 0.05f * ruido_fractal(p.x / 9.0f, p.y / 9.0f, 9u, 3));
+        return con_alfa(mezcla(rgb(176, 132, 80), pergamino, escalon(0.6f, 1.6f, -placa)),
+                        cobertura(std::max(placa, borde)));
+    });
     panel.pintar_pixeles([](PUNTO p) {
         const int fila = static_cast<int>(std::floor((p.y - 49.0f) / 20.0f));
         if (fila < 0 || fila >= 15 || fila % 2 == 0) return transparente;
