@@ -43,6 +43,7 @@ public:
         MODO_ENORME,
         MODO_ATASCADO,
         MODO_CORTADO,
+        MODO_GOTEO,
     };
 
     static constexpr std::string_view LISTA =
@@ -73,6 +74,10 @@ public:
     // of it is generated; about 8 MB, far past what the game keeps.
     static constexpr std::size_t BYTES_FILA_ENORME = 24;
     static constexpr std::size_t FILAS_ENORMES = 350000;
+
+    // The trickled list comes a byte at a time at this pace: slow enough to outlast a
+    // short limit on the whole transfer, yet never silent long enough to look stalled.
+    static constexpr std::chrono::milliseconds PERIODO_GOTEO{100};
 
     static std::string fila_enorme(std::size_t fila) {
         std::string texto(BYTES_FILA_ENORME, '\0');
@@ -142,6 +147,8 @@ private:
         std::string salida;
         std::size_t enviados = 0;
         std::size_t siguiente_fila = 0;
+        std::size_t goteados = 0;
+        std::chrono::steady_clock::time_point siguiente_gota;
         bool respondida = false;
         bool terminada = false;
     };
@@ -300,17 +307,44 @@ private:
         case MODO_ATASCADO: return {};
         case MODO_CORTADO:
             return cabecera("200 OK", longitud(LISTA.size())).append(PRINCIPIO_CORTADO);
+        case MODO_GOTEO: return cabecera("200 OK", longitud(LISTA.size()));
         }
         return {};
     }
 
-    short sucesos_esperados(const CONEXION& conexion) const {
-        return conexion.respondida && modo != MODO_ATASCADO ? POLLOUT : POLLIN;
+    // A trickle between two drops has nothing to send, yet its end is not reached.
+    bool esperando_gota(const CONEXION& conexion, std::chrono::steady_clock::time_point ahora) const {
+        return modo == MODO_GOTEO && conexion.enviados == conexion.salida.size() &&
+               conexion.goteados < LISTA.size() && ahora < conexion.siguiente_gota;
+    }
+
+    short sucesos_esperados(const CONEXION& conexion, std::chrono::steady_clock::time_point ahora) const {
+        if (!conexion.respondida || modo == MODO_ATASCADO || esperando_gota(conexion, ahora)) return POLLIN;
+        return POLLOUT;
+    }
+
+    // Poll wakes for the earliest drop due, so the pace holds however many trickle at once.
+    int espera_poll_ms(const std::vector<CONEXION>& conexiones,
+                       std::chrono::steady_clock::time_point ahora) const {
+        int espera = ESPERA_POLL_MS;
+        for (const CONEXION& conexion : conexiones) {
+            if (!esperando_gota(conexion, ahora)) continue;
+            const auto falta = std::chrono::ceil<std::chrono::milliseconds>(conexion.siguiente_gota - ahora);
+            espera = std::min(espera, static_cast<int>(falta.count()));
+        }
+        return espera;
     }
 
     // The huge body is generated a block at a time, so only one block per
     // connection is ever held.
     bool rellenar(CONEXION& conexion) const {
+        if (modo == MODO_GOTEO) {
+            if (conexion.goteados == LISTA.size()) return false;
+            conexion.salida.assign(1, LISTA[conexion.goteados++]);
+            conexion.enviados = 0;
+            conexion.siguiente_gota += PERIODO_GOTEO;
+            return true;
+        }
         if (modo != MODO_ENORME || conexion.siguiente_fila == FILAS_ENORMES) return false;
         const std::size_t filas =
             std::min(FILAS_POR_BLOQUE, FILAS_ENORMES - conexion.siguiente_fila);
@@ -324,6 +358,7 @@ private:
 
     void enviar(CONEXION& conexion) const {
         for (std::size_t envio = 0; envio < ENVIOS_POR_TURNO; ++envio) {
+            if (esperando_gota(conexion, std::chrono::steady_clock::now())) return;
             if (conexion.enviados == conexion.salida.size() && !rellenar(conexion)) {
                 conexion.terminada = true;
                 return;
@@ -359,6 +394,7 @@ private:
         cambio.notify_all();
         conexion.entrada.clear();
         conexion.salida = respuesta();
+        conexion.siguiente_gota = std::chrono::steady_clock::now() + PERIODO_GOTEO;
         conexion.respondida = true;
     }
 
@@ -379,10 +415,12 @@ private:
             // A negative descriptor makes poll skip the listener while the table is full.
             sondeos.push_back(
                 {conexiones.size() < MAXIMO_CONEXIONES ? escucha.fd() : -1, POLLIN, 0});
+            const auto antes = std::chrono::steady_clock::now();
             for (const CONEXION& conexion : conexiones)
-                sondeos.push_back({conexion.fd.fd(), sucesos_esperados(conexion), 0});
+                sondeos.push_back({conexion.fd.fd(), sucesos_esperados(conexion, antes), 0});
 
-            if (poll(sondeos.data(), sondeos.size(), ESPERA_POLL_MS) < 0 && errno != EINTR) return;
+            if (poll(sondeos.data(), sondeos.size(), espera_poll_ms(conexiones, antes)) < 0 && errno != EINTR)
+                return;
             if (sondeos[0].revents != 0) return;
 
             const auto ahora = std::chrono::steady_clock::now();

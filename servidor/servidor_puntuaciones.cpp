@@ -16,22 +16,17 @@ struct NOMBRE_MODO {
     SERVIDOR_PUNTUACIONES::MODO modo;
 };
 
-// The English names are accepted too, for scripts written from the test plans.
 constexpr NOMBRE_MODO MODOS[] = {
     {"normal", SERVIDOR_PUNTUACIONES::MODO_NORMAL},
     {"crlf", SERVIDOR_PUNTUACIONES::MODO_CRLF},
-    {"troceado", SERVIDOR_PUNTUACIONES::MODO_TROCEADO},
     {"chunked", SERVIDOR_PUNTUACIONES::MODO_TROCEADO},
     {"404", SERVIDOR_PUNTUACIONES::MODO_404},
     {"500", SERVIDOR_PUNTUACIONES::MODO_500},
-    {"vacio", SERVIDOR_PUNTUACIONES::MODO_VACIO},
     {"empty", SERVIDOR_PUNTUACIONES::MODO_VACIO},
-    {"enorme", SERVIDOR_PUNTUACIONES::MODO_ENORME},
     {"huge", SERVIDOR_PUNTUACIONES::MODO_ENORME},
-    {"atascado", SERVIDOR_PUNTUACIONES::MODO_ATASCADO},
     {"stall", SERVIDOR_PUNTUACIONES::MODO_ATASCADO},
-    {"cortado", SERVIDOR_PUNTUACIONES::MODO_CORTADO},
     {"cut", SERVIDOR_PUNTUACIONES::MODO_CORTADO},
+    {"trickle", SERVIDOR_PUNTUACIONES::MODO_GOTEO},
 };
 
 std::optional<SERVIDOR_PUNTUACIONES::MODO> leer_modo(std::string_view nombre) {
@@ -49,7 +44,7 @@ std::optional<std::uint16_t> leer_puerto(std::string_view texto) {
 }
 
 int uso() {
-    std::cerr << "uso: servidor_puntuaciones [--puerto N] [--modo MODO]\nmodos:";
+    std::cerr << "usage: servidor_puntuaciones [--port N] [--mode MODE]\nmodes:";
     for (const NOMBRE_MODO& entrada : MODOS) std::cerr << ' ' << entrada.nombre;
     std::cerr << '\n';
     return 2;
@@ -64,11 +59,11 @@ int main(int argc, char** argv) {
         const std::string_view opcion = argv[i];
         if (i + 1 >= argc) return uso();
         const std::string_view valor = argv[i + 1];
-        if (opcion == "--puerto") {
+        if (opcion == "--port") {
             const auto leido = leer_puerto(valor);
             if (!leido) return uso();
             puerto = *leido;
-        } else if (opcion == "--modo") {
+        } else if (opcion == "--mode") {
             const auto leido = leer_modo(valor);
             if (!leido) return uso();
             modo = *leido;
@@ -87,7 +82,7 @@ int main(int argc, char** argv) {
 
     try {
         SERVIDOR_PUNTUACIONES servidor(modo, puerto);
-        std::cout << "puerto " << servidor.puerto() << std::endl;
+        std::cout << "port " << servidor.puerto() << std::endl;
         int senal = 0;
         sigwait(&senales, &senal);
     } catch (const std::system_error& error) {
