@@ -1,0 +1,362 @@
+"""The programs an end-to-end case runs: the menu (MENU), the sample score
+server (SERVIDOR), and the X tools that drive and look at them.
+
+Settings come from the environment, set by tests/e2e/CMakeLists.txt:
+  VELMORA_CARPETA   the build folder, which is the run tree
+  VELMORA_URL       the score server address compiled into the program
+  VELMORA_SERVIDOR  the sample score server
+  VELMORA_FALLO     the start-up failure shim (LD_PRELOAD)
+  VELMORA_CIERRE    the tool that sends WM_DELETE_WINDOW
+  VELMORA_CAPTURAS  where a failing case leaves its screenshots
+  VELMORA_GUARDAR   when set, every case leaves its screenshots there
+"""
+
+import contextlib
+import ctypes
+import glob
+import os
+import re
+import select
+import shutil
+import struct
+import subprocess
+import tempfile
+import time
+import urllib.parse
+
+from imagen import IMAGEN, negros, oscuro
+
+CARPETA = os.environ.get("VELMORA_CARPETA", "")
+CAPTURAS = os.environ.get("VELMORA_CAPTURAS", os.path.join(CARPETA, "capturas-e2e"))
+TITULO = "Velmora 2011"
+ESCENA_LISTA = 1.5  # the fade-in ends after 20 frames at 30 a second; this leaves room
+FILAS = 15
+
+
+class FALLO(Exception):
+    """A case that cannot go on: the program or a tool did not do what it needs."""
+
+
+class CASO:
+    """One case's outcome: the checks that failed and the screenshots taken."""
+
+    def __init__(self, nombre):
+        self.nombre = nombre
+        self.fallos = []
+        self.capturas = []
+
+    def comprobar(self, cierto, mensaje):
+        if not cierto:
+            self.fallos.append(mensaje)
+            print("FAIL:", mensaje, flush=True)
+        return cierto
+
+    @contextlib.contextmanager
+    def fila(self, nombre):
+        """One row of a table: a row that cannot go on is recorded and the next one runs."""
+        try:
+            yield
+        except FALLO as error:
+            self.comprobar(False, f"{nombre}: {error}")
+
+    def guardar_capturas(self):
+        carpeta = os.path.join(CAPTURAS, self.nombre)
+        if not self.capturas:
+            return
+        os.makedirs(carpeta)
+        for numero, imagen in enumerate(self.capturas):
+            ruta = os.path.join(carpeta, f"{numero:02d}-{imagen.nombre}.png")
+            with open(ruta, "wb") as archivo:
+                archivo.write(imagen.png())
+        print(f"screenshots in {carpeta}", flush=True)
+
+
+# ---------------------------------------------------------------- X tools
+
+def ejecutar(*orden, limite=10):
+    try:
+        hecho = subprocess.run(orden, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=limite)
+    except subprocess.TimeoutExpired:
+        raise FALLO(f"{' '.join(orden)} did not finish within {limite} s")
+    return hecho
+
+
+def xdotool(*argumentos, limite=10):
+    hecho = ejecutar("xdotool", *argumentos, limite=limite)
+    if hecho.returncode != 0:
+        raise FALLO(f"xdotool {' '.join(argumentos)} failed: {hecho.stderr.decode(errors='replace').strip()}")
+    return hecho.stdout.decode().split()
+
+
+def ventanas(nombre):
+    hecho = ejecutar("xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(nombre)}$")
+    return hecho.stdout.decode().split()
+
+
+def nombres_visibles():
+    nombres = []
+    for ventana in ejecutar("xdotool", "search", "--onlyvisible", "--name", "").stdout.decode().split():
+        nombres.append(ejecutar("xdotool", "getwindowname", ventana).stdout.decode().strip())
+    return nombres
+
+
+def leer_ppm(datos, nombre):
+    cabecera = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", datos)
+    if not cabecera or cabecera.group(3) != b"255":
+        raise FALLO("import gave no 8-bit PPM picture")
+    ancho, alto = int(cabecera.group(1)), int(cabecera.group(2))
+    rgb = datos[cabecera.end():cabecera.end() + ancho * alto * 3]
+    if len(rgb) != ancho * alto * 3:
+        raise FALLO("import gave a truncated picture")
+    return IMAGEN(ancho, alto, rgb, nombre)
+
+
+def hay_sonido():
+    if glob.glob("/dev/snd/pcmC*") or os.environ.get("PULSE_SERVER"):
+        return True
+    runtime = os.environ.get("XDG_RUNTIME_DIR", f"/run/user/{os.getuid()}")
+    return os.path.exists(os.path.join(runtime, "pulse", "native"))
+
+
+# ---------------------------------------------------------------- the menu
+
+def copiar_arbol(destino):
+    """A run tree of its own, for a case that takes data files away or breaks them."""
+    os.makedirs(destino)
+    shutil.copy2(os.path.join(CARPETA, "velmora"), destino)
+    for carpeta in ("imagenes", "menu_img", "MENU_img", "font"):
+        shutil.copytree(os.path.join(CARPETA, carpeta), os.path.join(destino, carpeta))
+
+
+class MENU:
+    """The program, started from a run tree, for the span of a with block."""
+
+    def __init__(self, caso, carpeta=None, entorno=None):
+        self.caso = caso
+        self.carpeta = carpeta or CARPETA
+        self.entorno = dict(os.environ)
+        # Allegro's audio fails to start on a machine without sound unless
+        # OpenAL is told to use its null output.
+        if "ALSOFT_DRIVERS" not in self.entorno and not hay_sonido():
+            self.entorno["ALSOFT_DRIVERS"] = "null"
+        self.entorno.update(entorno or {})
+        self.proceso = None
+        self.id = None
+        self.visible = False
+        self.salones = 0
+        self.stderr = tempfile.TemporaryFile()
+
+    def __enter__(self):
+        if ventanas(TITULO):
+            raise FALLO(f"a window titled {TITULO!r} is already open on {os.environ['DISPLAY']}")
+        self.proceso = subprocess.Popen(["./velmora"], cwd=self.carpeta, env=self.entorno,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=self.stderr)
+        return self
+
+    def __exit__(self, *error):
+        if self.proceso.poll() is None:
+            self.proceso.kill()
+            self.proceso.wait(10)
+        self.stderr.close()
+
+    def vivo(self):
+        return self.proceso.poll() is None
+
+    def errores(self):
+        self.stderr.seek(0)
+        return self.stderr.read().decode(errors="replace")
+
+    def esperar_ventana(self, nombre=TITULO, limite=20):
+        fin = time.monotonic() + limite
+        while time.monotonic() < fin:
+            encontradas = ventanas(nombre)
+            if encontradas:
+                return encontradas[0]
+            if not self.vivo():
+                raise FALLO(f"velmora exited with {self.proceso.returncode} before a window titled "
+                            f"{nombre!r} appeared; its stderr:\n{self.errores()}")
+            if nombre != "Error":
+                self.fallo_inesperado()
+            time.sleep(0.05)
+        raise FALLO(f"no window titled {nombre!r} within {limite} s; the visible windows are named "
+                    f"{nombres_visibles()}")
+
+    def fallo_inesperado(self):
+        """A start-up step that failed on its own shows its box and waits: the
+        box's text is only on the screen, so the whole screen is kept."""
+        for caja in ventanas("Error"):
+            pid = ejecutar("xdotool", "getwindowpid", caja).stdout.decode().strip()
+            if pid == str(self.proceso.pid):
+                hecho = ejecutar("import", "-window", "root", "-depth", "8", "ppm:-")
+                if hecho.returncode == 0:
+                    self.caso.capturas.append(leer_ppm(hecho.stdout, "caja-de-error"))
+                raise FALLO(f"velmora showed an error box at start-up (screenshot caja-de-error); "
+                            f"its stderr:\n{self.errores()}")
+
+    def ventana(self):
+        if self.id is None:
+            self.id = self.esperar_ventana()
+            xdotool("windowfocus", "--sync", self.id)
+        return self.id
+
+    def escena(self):
+        """Waits for the window and for the fade-in to be over: a slow renderer
+        draws its twenty frames later than the timer would."""
+        self.ventana()
+        fin = time.monotonic() + ESCENA_LISTA + 5
+        time.sleep(0 if self.visible else ESCENA_LISTA)
+        while not self.visible and time.monotonic() < fin:
+            self.visible = negros(self.captura("fundido", guardar=False)) == 0
+        if not self.visible:
+            raise FALLO(f"the scene is still covered {ESCENA_LISTA + 5:.1f} s after the window appeared")
+
+    def teclas(self, *teclas):
+        xdotool("windowfocus", "--sync", self.ventana())
+        xdotool("key", "--delay", "30", *teclas)
+
+    def raton(self, x, y):
+        xdotool("mousemove", "--window", self.ventana(), str(x), str(y))
+
+    def boton(self, abajo):
+        xdotool("mousedown" if abajo else "mouseup", "1")
+
+    def clic(self, x, y):
+        self.raton(x, y)
+        time.sleep(0.1)
+        self.boton(True)
+        time.sleep(0.1)
+        self.boton(False)
+
+    def muerto(self):
+        return FALLO(f"velmora exited with {self.proceso.returncode}; its stderr:\n{self.errores()}")
+
+    def captura(self, nombre, guardar=True):
+        ventana = self.ventana()
+        if not self.vivo():
+            raise self.muerto()
+        try:
+            hecho = ejecutar("import", "-window", ventana, "-depth", "8", "ppm:-")
+        except FALLO:
+            # import waits on a window that vanished under it.
+            if not self.vivo():
+                raise self.muerto()
+            raise
+        if hecho.returncode != 0:
+            if not self.vivo():
+                raise self.muerto()
+            raise FALLO(f"import failed: {hecho.stderr.decode(errors='replace').strip()}")
+        imagen = leer_ppm(hecho.stdout, nombre)
+        if guardar:
+            self.caso.capturas.append(imagen)
+        return imagen
+
+    def esperar_salida(self, limite):
+        try:
+            return self.proceso.wait(limite)
+        except subprocess.TimeoutExpired:
+            raise FALLO(f"velmora still running {limite} s later")
+
+    def salir(self, limite=3):
+        """Escape, and the exit status must be 0."""
+        self.teclas("Escape")
+        codigo = self.esperar_salida(limite)
+        self.caso.comprobar(codigo == 0, f"Escape ended velmora with status {codigo}, not 0")
+
+
+# ---------------------------------------------------------------- the score server
+
+def puerto_configurado():
+    direccion = urllib.parse.urlsplit(os.environ["VELMORA_URL"])
+    return direccion.port or 80
+
+
+class SERVIDOR:
+    """The sample score server on the port the program was built to use."""
+
+    def __init__(self, modo):
+        self.modo = modo
+        self.proceso = None
+
+    def __enter__(self):
+        puerto = puerto_configurado()
+        self.proceso = subprocess.Popen([os.environ["VELMORA_SERVIDOR"], "--puerto", str(puerto),
+                                         "--modo", self.modo],
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        fin = time.monotonic() + 10
+        linea = b""
+        while time.monotonic() < fin and b"\n" not in linea:
+            listo, _, _ = select.select([self.proceso.stdout], [], [], 0.2)
+            if listo:
+                trozo = os.read(self.proceso.stdout.fileno(), 100)
+                if not trozo:
+                    break
+                linea += trozo
+        if linea.strip() != f"puerto {puerto}".encode():
+            self.proceso.kill()
+            self.proceso.wait(5)
+            motivo = self.proceso.stderr.read().decode(errors="replace").strip()
+            raise FALLO(f"the score server could not listen on 127.0.0.1:{puerto} ({motivo or linea!r}). "
+                        f"The program was built for {os.environ['VELMORA_URL']}; configure the build with "
+                        f"-DVELMORA_URL_PUNTUACIONES=http://127.0.0.1:<a free port>/script.php")
+        return self
+
+    def __exit__(self, *error):
+        self.proceso.terminate()
+        try:
+            self.proceso.wait(5)
+        except subprocess.TimeoutExpired:
+            self.proceso.kill()
+            self.proceso.wait(5)
+
+
+# ---------------------------------------------------------------- hall of fame windows
+
+def posiciones_salon(cuantas):
+    """Where the menu's hall of fame windows open, in order: x comes from the
+    program's unseeded rand(), the same sequence as glibc's after srand(1)."""
+    libc = ctypes.CDLL("libc.so.6")
+    libc.srand(1)
+    return [(200 + libc.rand() % 100, 200) for _ in range(cuantas)]
+
+
+class SALON:
+    """A hall of fame window as the screen shows it, at x, y, of the panel image's size."""
+
+    def __init__(self, x, y):
+        self.x, self.y = x, y
+        with open(os.path.join(CARPETA, "MENU_img", "menu.png"), "rb") as archivo:
+            self.ancho, self.alto = struct.unpack(">II", archivo.read(24)[16:24])
+
+    def panel(self):
+        return (self.x, self.y, self.ancho, self.alto)
+
+    def interior(self):
+        return (self.x + 20, self.y + 50, self.ancho - 40, self.alto - 80)
+
+    def filas(self, imagen):
+        """Dark text pixels in each row of the list, names and times. The list's
+        divider, a mid grey line, is too light to count."""
+        return [imagen.contar(self.x + 30, self.y + 52 + 20 * fila, 285, 16, oscuro) for fila in range(FILAS)]
+
+    def tiempos(self, imagen):
+        return [imagen.contar(self.x + 260, self.y + 52 + 20 * fila, 55, 16, oscuro) for fila in range(FILAS)]
+
+
+def abrir_salon(menu):
+    """Presses A over the visible scene: the new window and the scene without it."""
+    menu.escena()
+    sin_ventana = menu.captura("sin-ventana")
+    menu.salones += 1
+    menu.teclas("a")
+    return SALON(*posiciones_salon(menu.salones)[-1]), sin_ventana
+
+
+def esperar_lista(menu, salon, limite=8):
+    fin = time.monotonic() + limite
+    while True:
+        imagen = menu.captura("lista")
+        filas = salon.filas(imagen)
+        if all(filas) or time.monotonic() > fin:
+            return imagen, filas
+        time.sleep(0.2)
