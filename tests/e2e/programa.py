@@ -9,11 +9,12 @@ Settings come from the environment, set by tests/e2e/CMakeLists.txt:
   VELMORA_CIERRE    the tool that sends WM_DELETE_WINDOW
   VELMORA_CAPTURAS  where a failing case leaves its screenshots
   VELMORA_GUARDAR   when set, every case leaves its screenshots there
+The menu gets the rest of the environment as it is, sound output included: on a
+machine without sound ALSOFT_DRIVERS=null must be set (test.sh sets it).
 """
 
 import contextlib
 import ctypes
-import glob
 import os
 import re
 import select
@@ -111,13 +112,6 @@ def leer_ppm(datos, nombre):
     return IMAGEN(ancho, alto, rgb, nombre)
 
 
-def hay_sonido():
-    if glob.glob("/dev/snd/pcmC*") or os.environ.get("PULSE_SERVER"):
-        return True
-    runtime = os.environ.get("XDG_RUNTIME_DIR", f"/run/user/{os.getuid()}")
-    return os.path.exists(os.path.join(runtime, "pulse", "native"))
-
-
 # ---------------------------------------------------------------- the menu
 
 def copiar_arbol(destino):
@@ -134,12 +128,7 @@ class MENU:
     def __init__(self, caso, carpeta=None, entorno=None):
         self.caso = caso
         self.carpeta = carpeta or CARPETA
-        self.entorno = dict(os.environ)
-        # Allegro's audio fails to start on a machine without sound unless
-        # OpenAL is told to use its null output.
-        if "ALSOFT_DRIVERS" not in self.entorno and not hay_sonido():
-            self.entorno["ALSOFT_DRIVERS"] = "null"
-        self.entorno.update(entorno or {})
+        self.entorno = dict(os.environ, **(entorno or {}))
         self.proceso = None
         self.id = None
         self.visible = False
