@@ -1,97 +1,23 @@
+#include "bench/BANCO.h"
 #include "salon_fama/RESPUESTA.h"
 #include "salon_fama/SALON_FAMA.h"
 #include "servidor/SERVIDOR_PUNTUACIONES.h"
+#include "shell/CARGA.h"
 #include "shell/ESCENA_MENU.h"
 
 #include <allegro5/allegro.h>
-#include <allegro5/allegro_acodec.h>
-#include <allegro5/allegro_audio.h>
-#include <allegro5/allegro_font.h>
-#include <allegro5/allegro_image.h>
-#include <allegro5/allegro_primitives.h>
-#include <allegro5/allegro_ttf.h>
 #include <benchmark/benchmark.h>
-#include <curl/curl.h>
-#include <sys/resource.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 
 namespace {
-
-// The benchmark opens its windows itself, against its own server; no key A ever
-// reaches the scene, so the address it hands to such windows is never used.
-const std::string SIN_TECLA_A;
-
-using Reloj = std::chrono::steady_clock;
-
-double segundos(Reloj::duration duracion) { return std::chrono::duration<double>(duracion).count(); }
-
-// Every thread of the process counts: llvmpipe rasterises on threads of its own.
-double segundos_cpu() {
-    rusage uso{};
-    getrusage(RUSAGE_SELF, &uso);
-    return static_cast<double>(uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) +
-           static_cast<double>(uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1e6;
-}
-
-double segundos_cpu_hilo() {
-    timespec uso{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &uso);
-    return static_cast<double>(uso.tv_sec) + static_cast<double>(uso.tv_nsec) / 1e9;
-}
-
-// Read off the kernel's own record, so the dynamic loading and the libraries' start-up
-// before main count too; it is kept in clock ticks, hence the 10 ms grain.
-double segundos_desde_inicio_proceso() {
-    std::ifstream archivo("/proc/self/stat");
-    std::string linea;
-    std::getline(archivo, linea);
-    // The command name may hold spaces or parentheses: the fields resume after the last ')'.
-    std::istringstream campos(linea.substr(linea.rfind(')') + 1));
-    std::string campo;
-    for (int numero = 3; numero <= 22; numero++) campos >> campo;
-    timespec ahora{};
-    clock_gettime(CLOCK_BOOTTIME, &ahora);
-    const double inicio = std::stod(campo) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    return static_cast<double>(ahora.tv_sec) + static_cast<double>(ahora.tv_nsec) / 1e9 - inicio;
-}
-
-void tick(ESCENA_MENU& escena) {
-    escena.dibujar();
-    al_flip_display();
-}
-
-// The fade over and every particle past its start delay: the frame that an idle menu
-// draws for as long as it stays open.
-void calentar(ESCENA_MENU& escena) {
-    const auto en_marcha = [&escena] {
-        for (const PARTICULA& particula : escena.particulas) {
-            if (particula.espera <= particula.retardo) return false;
-        }
-        return escena.fade.contador > 19;
-    };
-    while (!en_marcha()) tick(escena);
-}
-
-// The angle is stepped here exactly as the scene steps it, so the steps between two
-// readings are the drawn ticks, with no rounding to argue about.
-std::int64_t ticks_entre(float desde, float hasta) {
-    std::int64_t pasos = 0;
-    for (float angulo = desde; angulo < hasta; angulo = static_cast<float>(angulo + 0.01)) pasos++;
-    return pasos;
-}
 
 class IMAGEN {
 public:
@@ -163,21 +89,6 @@ private:
     float angulo_rayos = 0.0f;
 };
 
-// What the program has made by its first frame, plus what the benchmarks share.
-struct BANCO {
-    ALLEGRO_DISPLAY* pantalla = nullptr;
-    ALLEGRO_EVENT_QUEUE* cola = nullptr;
-    ALLEGRO_EVENT_SOURCE teclas{};
-    std::unique_ptr<ESCENA_MENU> escena;
-    std::unique_ptr<DIBUJO_DESNUDO> desnudo;
-    bool audio = false;
-    double hasta_main_s = 0.0;
-    double iniciar_s = 0.0;
-    double pantalla_s = 0.0;
-    double escena_s = 0.0;
-    double primer_tick_s = 0.0;
-};
-
 std::string direccion(const SERVIDOR_PUNTUACIONES& servidor) {
     return "http://127.0.0.1:" + std::to_string(servidor.puerto()) + "/script.php";
 }
@@ -217,8 +128,10 @@ void BM_primer_fotograma(benchmark::State& estado, BANCO& banco) {
     estado.counters["audio"] = banco.audio ? 1 : 0;
 }
 
-void BM_tick_desnudo(benchmark::State& estado, BANCO& banco) {
-    medir_ticks(estado, [&banco] { banco.desnudo->dibujar(); });
+// Its images are loaded anew on each of the library's runs, outside the timed loop.
+void BM_tick_desnudo(benchmark::State& estado, BANCO&) {
+    DIBUJO_DESNUDO desnudo;
+    medir_ticks(estado, [&desnudo] { desnudo.dibujar(); });
 }
 
 void BM_tick_escena(benchmark::State& estado, BANCO& banco) {
@@ -263,82 +176,13 @@ void BM_tick_con_ventana(benchmark::State& estado, BANCO& banco) {
     banco.escena->destruir_ventanas();
 }
 
-void BM_leer_respuesta(benchmark::State& estado) {
+void BM_leer_respuesta(benchmark::State& estado, BANCO&) {
     const std::string texto(SERVIDOR_PUNTUACIONES::LISTA);
     for (auto _ : estado) {
         const RESPUESTA respuesta(texto);
         benchmark::DoNotOptimize(respuesta);
     }
     estado.SetBytesProcessed(static_cast<std::int64_t>(estado.iterations() * texto.size()));
-}
-
-struct VUELTA {
-    double pared_s;
-    double segundos_tramo;
-    double cpu_s;
-    double cpu_bucle_s;
-    std::int64_t ticks_tramo;
-    std::int64_t ticks_emitidos;
-    std::int64_t ticks_dibujados;
-};
-
-// The real loop, left alone until a helper thread sends Escape the way the keyboard
-// would. Without its 1/30 s timer the loop has nothing to wake it, which shows what it
-// costs to sit waiting.
-VUELTA correr_menu(BANCO& banco, std::chrono::milliseconds duracion, bool con_temporizador) {
-    ESCENA_MENU& escena = *banco.escena;
-    ALLEGRO_TIMER* temporizador = al_create_timer(1.0 / 30);
-    al_register_event_source(banco.cola, al_get_timer_event_source(temporizador));
-    al_flush_event_queue(banco.cola);
-    escena.salir = false;
-
-    VUELTA vuelta{};
-    const float angulo_antes = escena.angulo_rayos;
-    const double cpu_antes = segundos_cpu();
-    const double cpu_bucle_antes = segundos_cpu_hilo();
-    const Reloj::time_point inicio = Reloj::now();
-    if (con_temporizador) al_start_timer(temporizador);
-    std::thread escape([&] {
-        // The rate is taken between two ticks caught as they come, well after the start:
-        // a timer started while Allegro's timer thread sat idle has its second tick come
-        // right after the first.
-        const auto esperar_tick = [temporizador] {
-            const std::int64_t visto = al_get_timer_count(temporizador);
-            while (al_get_timer_count(temporizador) == visto) {
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
-            }
-            return Reloj::now();
-        };
-        if (con_temporizador) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            const Reloj::time_point primero = esperar_tick();
-            const std::int64_t ticks_primero = al_get_timer_count(temporizador);
-            std::this_thread::sleep_until(inicio + duracion);
-            vuelta.segundos_tramo = segundos(esperar_tick() - primero);
-            vuelta.ticks_emitidos = al_get_timer_count(temporizador);
-            vuelta.ticks_tramo = vuelta.ticks_emitidos - ticks_primero;
-            // Half a period on, the Escape lands between two ticks: one landing on a
-            // tick would queue behind it and make the loop drop that tick.
-            std::this_thread::sleep_for(std::chrono::microseconds(1000000 / 60));
-        } else {
-            std::this_thread::sleep_for(duracion);
-        }
-        ALLEGRO_EVENT evento{};
-        evento.keyboard.type = ALLEGRO_EVENT_KEY_CHAR;
-        evento.keyboard.keycode = ALLEGRO_KEY_ESCAPE;
-        al_emit_user_event(&banco.teclas, &evento, nullptr);
-    });
-    escena.ejecutar();
-    vuelta.pared_s = segundos(Reloj::now() - inicio);
-    vuelta.cpu_s = segundos_cpu() - cpu_antes;
-    vuelta.cpu_bucle_s = segundos_cpu_hilo() - cpu_bucle_antes;
-    escape.join();
-    al_stop_timer(temporizador);
-    al_unregister_event_source(banco.cola, al_get_timer_event_source(temporizador));
-    al_destroy_timer(temporizador);
-    al_flush_event_queue(banco.cola);
-    vuelta.ticks_dibujados = ticks_entre(angulo_antes, escena.angulo_rayos);
-    return vuelta;
 }
 
 void medir_menu(benchmark::State& estado, BANCO& banco) {
@@ -383,93 +227,54 @@ void BM_ejecutar_descargando(benchmark::State& estado, BANCO& banco) {
     if (listo || !cargando) estado.SkipWithError("the download ended during the run");
 }
 
-int fallo(const char* paso) {
-    std::fprintf(stderr, "velmora_bench: %s failed\n", paso);
-    return 1;
-}
+// How a benchmark is timed: by the library on the CPU, by the wall clock, since the
+// display's flip and llvmpipe's own threads do much of the work, or by a time the
+// benchmark measures itself.
+enum TIEMPO { TIEMPO_CPU, TIEMPO_PARED, TIEMPO_PROPIO };
+
+struct MEDICION {
+    const char* nombre;
+    void (*funcion)(benchmark::State&, BANCO&);
+    benchmark::TimeUnit unidad;
+    TIEMPO tiempo;
+    // One run of the menu's loop takes seconds; zero leaves the count to the library.
+    benchmark::IterationCount vueltas;
+};
+
+constexpr MEDICION MEDICIONES[] = {
+    {"BM_primer_fotograma", BM_primer_fotograma, benchmark::kMillisecond, TIEMPO_PROPIO, 0},
+    {"BM_tick_desnudo", BM_tick_desnudo, benchmark::kMillisecond, TIEMPO_PARED, 0},
+    {"BM_tick_escena", BM_tick_escena, benchmark::kMillisecond, TIEMPO_PARED, 0},
+    {"BM_tick_con_ventana", BM_tick_con_ventana, benchmark::kMillisecond, TIEMPO_PARED, 0},
+    {"BM_leer_respuesta", BM_leer_respuesta, benchmark::kMicrosecond, TIEMPO_CPU, 0},
+    {"BM_ejecutar_reposo", BM_ejecutar_reposo, benchmark::kMillisecond, TIEMPO_PROPIO, 1},
+    {"BM_ejecutar_descargando", BM_ejecutar_descargando, benchmark::kMillisecond, TIEMPO_PROPIO, 1},
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Reloj::time_point entrada = Reloj::now();
     BANCO banco;
-    banco.hasta_main_s = segundos_desde_inicio_proceso();
-
-    // The program's own start-up order, up to its first scene frame on screen.
-    curl_global_init(CURL_GLOBAL_ALL);
-    std::signal(SIGPIPE, SIG_IGN);
-    if (!al_init()) return fallo("al_init");
-    if (!al_init_image_addon()) return fallo("al_init_image_addon");
-    al_init_font_addon();
-    if (!al_init_ttf_addon()) return fallo("al_init_ttf_addon");
-    if (!al_init_primitives_addon()) return fallo("al_init_primitives_addon");
-    // Without a sound card this fails; the menu plays nothing, so the figures stand.
-    banco.audio = al_install_audio() && al_init_acodec_addon() && al_reserve_samples(5);
-    ALLEGRO_TIMER* temporizador = al_create_timer(1.0 / 30);
-    if (!temporizador) return fallo("al_create_timer");
-    if (!al_install_keyboard()) return fallo("al_install_keyboard");
-    if (!al_install_mouse()) return fallo("al_install_mouse");
-    al_set_new_bitmap_flags(ALLEGRO_MIN_LINEAR | ALLEGRO_MAG_LINEAR);
-    const Reloj::time_point iniciado = Reloj::now();
-    banco.pantalla = al_create_display(800, 600);
-    if (!banco.pantalla) return fallo("al_create_display");
-    banco.cola = al_create_event_queue();
-    if (!banco.cola) return fallo("al_create_event_queue");
-    al_init_user_event_source(&banco.teclas);
-    al_register_event_source(banco.cola, al_get_display_event_source(banco.pantalla));
-    al_register_event_source(banco.cola, al_get_mouse_event_source());
-    al_register_event_source(banco.cola, al_get_keyboard_event_source());
-    al_register_event_source(banco.cola, &banco.teclas);
-    al_clear_to_color(al_map_rgb(0, 0, 0));
-    al_flip_display();
-    al_set_window_title(banco.pantalla, "Velmora 2011");
-    const Reloj::time_point con_pantalla = Reloj::now();
-    banco.escena = std::make_unique<ESCENA_MENU>(banco.cola, SIN_TECLA_A);
-    const Reloj::time_point con_escena = Reloj::now();
-    tick(*banco.escena);
-    const Reloj::time_point primer_fotograma = Reloj::now();
-    banco.iniciar_s = segundos(iniciado - entrada);
-    banco.pantalla_s = segundos(con_pantalla - iniciado);
-    banco.escena_s = segundos(con_escena - con_pantalla);
-    banco.primer_tick_s = segundos(primer_fotograma - con_escena);
-
-    banco.desnudo = std::make_unique<DIBUJO_DESNUDO>();
+    if (const char* paso = arrancar(banco)) {
+        std::fprintf(stderr, "velmora_bench: %s failed\n", paso);
+        return 1;
+    }
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RegisterBenchmark("BM_primer_fotograma", BM_primer_fotograma, std::ref(banco))
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime();
-    benchmark::RegisterBenchmark("BM_tick_desnudo", BM_tick_desnudo, std::ref(banco))
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("BM_tick_escena", BM_tick_escena, std::ref(banco))
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("BM_tick_con_ventana", BM_tick_con_ventana, std::ref(banco))
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("BM_leer_respuesta", BM_leer_respuesta)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("BM_ejecutar_reposo", BM_ejecutar_reposo, std::ref(banco))
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1)
-        ->UseManualTime();
-    benchmark::RegisterBenchmark("BM_ejecutar_descargando", BM_ejecutar_descargando, std::ref(banco))
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1)
-        ->UseManualTime();
+    for (const MEDICION& medicion : MEDICIONES) {
+        const auto correr = [&banco, funcion = medicion.funcion](benchmark::State& estado) {
+            funcion(estado, banco);
+        };
+        benchmark::internal::Benchmark* registro = benchmark::RegisterBenchmark(medicion.nombre, correr);
+        registro->Unit(medicion.unidad);
+        if (medicion.tiempo == TIEMPO_PARED) registro->UseRealTime();
+        if (medicion.tiempo == TIEMPO_PROPIO) registro->UseManualTime();
+        if (medicion.vueltas > 0) registro->Iterations(medicion.vueltas);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    // The scene goes before libcurl's clean-up and the display, as in the program.
-    banco.desnudo.reset();
-    banco.escena.reset();
-    al_unregister_event_source(banco.cola, &banco.teclas);
-    al_destroy_user_event_source(&banco.teclas);
-    curl_global_cleanup();
-    al_destroy_timer(temporizador);
-    al_destroy_display(banco.pantalla);
-    al_destroy_event_queue(banco.cola);
-    if (banco.audio) al_uninstall_audio();
+    cerrar(banco);
     return 0;
 }
