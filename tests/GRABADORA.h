@@ -23,7 +23,8 @@ struct LLAMADA {
 
 // The test binary's stand-in for Allegro's drawing, loading and flipping calls: it
 // records every call and hands out fake handles, so that a test can run real ticks
-// of the scene and of its windows without a display or data files.
+// of the scene and of its windows without a display or data files. Threads and
+// mutexes are Allegro's own, unless a test asks for their creation to fail.
 class GRABADORA {
 public:
     static GRABADORA& actual();
@@ -44,6 +45,8 @@ public:
     std::set<std::string> faltan;                   // paths whose load fails
     std::map<std::string, std::pair<int, int>> tamanos;  // bitmap size by path
     std::function<void()> al_voltear;               // run on every al_flip_display
+    bool sin_hilo = false;                          // al_create_thread gives no thread
+    bool sin_mutex = false;                         // al_create_mutex gives no mutex
     std::map<const void*, std::string> rutas;       // every live fake handle's path
 };
 

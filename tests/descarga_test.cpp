@@ -70,11 +70,15 @@ std::string con_crlf(std::string_view texto) {
     return resultado;
 }
 
+// What the game keeps of a runaway reply, written out here so that a change of the
+// cap shows up.
+constexpr std::size_t BYTES_GUARDADOS = 65536;
+
 std::string principio_enorme() {
     std::string texto;
-    for (std::size_t fila = 0; texto.size() < ESTADO_DESCARGA::LIMITE_TEXTO; ++fila)
+    for (std::size_t fila = 0; texto.size() < BYTES_GUARDADOS; ++fila)
         texto += SERVIDOR_PUNTUACIONES::fila_enorme(fila);
-    texto.resize(ESTADO_DESCARGA::LIMITE_TEXTO);
+    texto.resize(BYTES_GUARDADOS);
     return texto;
 }
 
@@ -103,7 +107,9 @@ struct RESULTADO {
 // drives it; going out of scope abandons it exactly as closing the window does.
 class DESCARGA {
 public:
-    explicit DESCARGA(const std::string& url) : estado(url), hilo(nullptr) {
+    explicit DESCARGA(const std::string& url,
+                      std::chrono::milliseconds limite = ESTADO_DESCARGA::LIMITE_TRANSFERENCIA)
+        : estado(url, limite), hilo(nullptr) {
         // Joining a thread that has not finished starting sleeps through al_rest,
         // which needs the system driver; al_init is idempotent.
         if (!al_init()) throw std::runtime_error("al_init failed");
@@ -229,6 +235,25 @@ TEST(DescargaSinServidor, DejaSoloElTextoDeFallo) {
     EXPECT_EQ(resultado.texto, FALLO);
 }
 
+// A server that keeps the transfer alive a byte at a time must still be given up
+// on: the window then lists what came and the failure text, like any cut reply.
+TEST(DescargaLimite, UnServidorQueGoteaSeAbandonaAlAcabarElPlazo) {
+    EXPECT_EQ(ESTADO_DESCARGA::LIMITE_TRANSFERENCIA, 30s);
+    SERVIDOR_PUNTUACIONES servidor(SERVIDOR_PUNTUACIONES::MODO_GOTEO);
+    const auto inicio = std::chrono::steady_clock::now();
+    DESCARGA descarga(direccion(servidor.puerto()), 1s);
+    const RESULTADO resultado = descarga.esperar_fin();
+    const auto duracion = std::chrono::steady_clock::now() - inicio;
+    EXPECT_TRUE(resultado.listo);
+    EXPECT_GE(duracion, 1s);
+    EXPECT_LT(duracion, 3s);
+    ASSERT_GE(resultado.texto.size(), FALLO.size());
+    const std::string recibido = resultado.texto.substr(0, resultado.texto.size() - FALLO.size());
+    EXPECT_EQ(resultado.texto.substr(recibido.size()), FALLO);
+    EXPECT_FALSE(recibido.empty()) << "a few bytes trickled in first";
+    EXPECT_EQ(std::string(SERVIDOR_PUNTUACIONES::LISTA).rfind(recibido, 0), 0u) << "they are the list's first bytes";
+}
+
 struct CASO_ABANDONO {
     const char* nombre;
     bool esperar_peticion;
@@ -328,7 +353,7 @@ TEST_P(DescargaRecibirDatos, AnadeLoQueCabeYTomaElTrozoEntero) {
     EXPECT_FALSE(estado.listo);
 }
 
-constexpr std::size_t LIMITE = ESTADO_DESCARGA::LIMITE_TEXTO;
+constexpr std::size_t LIMITE = BYTES_GUARDADOS;
 
 INSTANTIATE_TEST_SUITE_P(
     Descarga, DescargaRecibirDatos,

@@ -163,6 +163,23 @@ TEST_F(Escena, LosRayosGiranDesdeSusDesplazamientosEnFloat) {
     EXPECT_EQ(segundo[19], 5.966f + 0.01f);
 }
 
+// Each step is taken in double and stored as float. Accumulating 0.01f in float
+// instead drifts from these within five ticks.
+TEST_F(Escena, ElAnguloDeLosRayosAvanzaEnPasosDeDobleGuardadosEnFloat) {
+    const std::pair<int, float> tras_tics[] = {{1, 0.00999999978f}, {5, 0.0500000007f}, {50, 0.499999821f},
+                                               {120, 1.19999921f}, {300, 2.99999762f}};
+    auto escena = nueva_escena();
+    g.grabar = false;
+    int tic = 0;
+    for (const auto& [tics, angulo] : tras_tics) {
+        while (tic < tics) {
+            escena->dibujar();
+            tic++;
+        }
+        EXPECT_EQ(escena->angulo_rayos, angulo) << "after " << tics << " ticks";
+    }
+}
+
 TEST_F(Escena, ElAnguloDeLosRayosNoSeReduceNuncaYSeDetieneEnFloat) {
     auto escena = nueva_escena();
     g.grabar = false;
@@ -215,6 +232,38 @@ TEST_F(Escena, LasRamasSeBalanceanConLosGirosDeSusVelocidadesFloat) {
     EXPECT_EQ(interior[14], 0.049000002f);
     EXPECT_EQ(interior[1], 0.0f);
     EXPECT_EQ(exterior[1], 0.0f);
+}
+
+// Hundreds of ticks in, the state still holds the exact float values of steps
+// taken in double: speeds stepped in float arithmetic part from them by then.
+TEST_F(Escena, ElBalanceoGuardaSusValoresFloatExactosTrasCientosDeTics) {
+    struct ESTADO {
+        int tics;
+        float angulo_int, vel_int, angulo_ext, vel_ext;
+    };
+    const ESTADO estados[] = {
+        {100, 0.0480000265f, -0.00199999963f, 0.00600000285f, 0.00400000019f},
+        {200, 0.00600005127f, 0.00400000019f, 0.0280000065f, 0.00800000038f},
+        {300, 0.0340000801f, -0.00600000005f, 0.0540000051f, 0.00399999972f},
+    };
+    auto escena = nueva_escena();
+    g.grabar = false;
+    int tic = 0;
+    for (const ESTADO& esperado : estados) {
+        SCOPED_TRACE("after " + std::to_string(esperado.tics) + " ticks");
+        while (tic < esperado.tics) {
+            escena->dibujar();
+            tic++;
+        }
+        for (float angulo : {escena->rama_int_izq_ang, escena->rama_int_medio_ang, escena->rama_int_der_ang}) {
+            EXPECT_EQ(angulo, esperado.angulo_int);
+        }
+        for (float angulo : {escena->rama_ext_izq_ang, escena->rama_ext_medio_ang, escena->rama_ext_der_ang}) {
+            EXPECT_EQ(angulo, esperado.angulo_ext);
+        }
+        EXPECT_EQ(escena->vel_int, esperado.vel_int);
+        EXPECT_EQ(escena->vel_ext, esperado.vel_ext);
+    }
 }
 
 TEST_F(Escena, LasRamasNuncaSeInclinanAlOtroLadoYElGrupoExteriorSeRepiteCada32Tics) {
@@ -553,6 +602,34 @@ TEST_F(Escena, CargaLas22ImagenesYLasLiberaEnSuOrden) {
     EXPECT_EQ(std::vector<const void*>(objetos.begin() + 19, objetos.end()),
               (std::vector<const void*>{particulas[3], particulas[2], particulas[1], particulas[0], fade}));
     EXPECT_TRUE(g.rutas.empty()) << "every image released exactly once";
+}
+
+// A damaged PNG leaves Allegro's half-made bitmap behind, so every image is loaded
+// into memory and only a good one becomes a video bitmap, with the flags that were
+// in force before: the linear filtering set at start-up.
+TEST_F(Escena, LasImagenesSeCarganEnMemoriaYSoloLasBuenasPasanAVideo) {
+    const int lineal = ALLEGRO_MIN_LINEAR | ALLEGRO_MAG_LINEAR;
+    al_set_new_bitmap_flags(lineal);
+    g.faltan = {"MENU_img/mar_dia.png"};
+    testing::internal::CaptureStderr();
+    auto escena = nueva_escena();
+    testing::internal::GetCapturedStderr();
+
+    std::vector<std::string> cargadas, convertidas;
+    for (const LLAMADA& l : g.llamadas) {
+        if (l.funcion == "al_load_bitmap") {
+            EXPECT_EQ(l.flags, lineal | ALLEGRO_MEMORY_BITMAP) << l.texto;
+            if (l.texto != "MENU_img/mar_dia.png") cargadas.push_back(l.texto);
+        }
+        if (l.funcion == "al_convert_bitmap") {
+            EXPECT_EQ(l.flags, lineal) << l.texto;
+            convertidas.push_back(l.texto);
+        }
+    }
+    EXPECT_EQ(convertidas, cargadas);
+    EXPECT_EQ(cargadas.size(), 21u);
+    EXPECT_EQ(al_get_new_bitmap_flags(), lineal) << "the flags are given back";
+    al_set_new_bitmap_flags(0);
 }
 
 TEST_F(Escena, UnaImagenQueFaltaSeAvisaUnaVezYSeSalta) {

@@ -4,6 +4,8 @@
 #include <allegro5/allegro_font.h>
 #include <allegro5/allegro_primitives.h>
 
+#include <dlfcn.h>
+
 #include <memory>
 
 namespace {
@@ -78,6 +80,8 @@ void GRABADORA::reiniciar() {
     faltan.clear();
     tamanos.clear();
     al_voltear = nullptr;
+    sin_hilo = false;
+    sin_mutex = false;
 }
 
 std::vector<LLAMADA> GRABADORA::de(const std::string& funcion) const {
@@ -181,6 +185,23 @@ void al_hold_bitmap_drawing(bool sostener) {
     anotar(
         llamada(sostener ? "al_hold_bitmap_drawing(true)" : "al_hold_bitmap_drawing(false)", nullptr,
                 al_map_rgba(0, 0, 0, 0), {}, 0));
+}
+
+// Allegro itself creates threads and mutexes too (its audio addon does), so these
+// hand every call on to the real library unless a test has asked for a failure.
+template <typename FUNCION>
+FUNCION* real(const char* nombre) {
+    return reinterpret_cast<FUNCION*>(dlsym(RTLD_NEXT, nombre));
+}
+
+ALLEGRO_THREAD* al_create_thread(void* (*procedimiento)(ALLEGRO_THREAD*, void*), void* datos) {
+    if (GRABADORA::actual().sin_hilo) return nullptr;
+    return real<ALLEGRO_THREAD*(void* (*)(ALLEGRO_THREAD*, void*), void*)>("al_create_thread")(procedimiento, datos);
+}
+
+ALLEGRO_MUTEX* al_create_mutex() {
+    if (GRABADORA::actual().sin_mutex) return nullptr;
+    return real<ALLEGRO_MUTEX*()>("al_create_mutex")();
 }
 
 void al_flip_display() {

@@ -54,7 +54,7 @@ TEST(Respuesta, LeeNombresYTiemposLineaALinea) {
          {{"AN", "00:12"}, {"BEA", "00:05"}}},
         {"one carriage return is dropped from a name", "\r\n1\nBOB\r\r\n2\n", {{"", "00:01"}, {"BOB\r", "00:02"}}},
         {"spaces stay", "  ANA  \n 9\n", {{"  ANA  ", "00:09"}}},
-        {"bytes are kept whether or not they are UTF-8", "\xff\xfe ñ\n3\n", {{"\xff\xfe ñ", "00:03"}}},
+        {"bytes that are not UTF-8 are dropped, the rest kept", "\xff\xfe ñ\n3\n", {{" ñ", "00:03"}}},
     };
     for (const CASO& caso : casos) comprobar(caso);
 }
@@ -120,9 +120,9 @@ TEST(Respuesta, UnaLineaDemasiadoLargaSeCortaSinBorrarElResto) {
          repetir("a", 46) + "\xF0\x9F\x8C\xB4" "\n5\n",
          {{repetir("a", 46), "00:05"}}},
         {"a letter that ends at the cut stays", repetir("a", 47) + "ñ" + "b\n5\n", {{repetir("a", 47) + "ñ", "00:05"}}},
-        {"stray continuation bytes are cut at 49",
-         repetir("\x80", 60) + "\n5\n",
-         {{repetir("\x80", 49), "00:05"}}},
+        {"stray continuation bytes are cut at 49, then dropped", repetir("\x80", 60) + "\n5\n", {{"", "00:05"}}},
+        {"a cut that leaves a broken sequence drops it", repetir("a", 48) + "\xF4\x90\x80\x80\n5\n",
+         {{repetir("a", 48), "00:05"}}},
         {"a very long line is skipped to its end", repetir("x", 5000) + "\n5\nBEA\n6",
          {{repetir("x", 49), "00:05"}, {"BEA", "00:06"}}},
         {"an over-long time line still gives its number", "ANA\n" + repetir("7", 3) + repetir(" ", 80) + "\nBEA\n6",
@@ -143,4 +143,48 @@ TEST(Respuesta, ElTextoDeFalloSeLeeComoCualquierRespuesta) {
          {{"ANA", "01:15"}, {"No se pudo establecer ninguna", "00:00"}, {"que estás conectado", "00:00"}}},
     };
     for (const CASO& caso : casos) comprobar(caso);
+}
+
+// Allegro's TrueType drawing never returns from a code point above U+10FFFF, and
+// such bytes come from whoever answers for the score server: a name keeps only
+// well-formed UTF-8. An ill-formed sequence is dropped, and the byte that broke
+// it is read afresh, so that a good character right after it survives.
+TEST(Respuesta, UnNombreSoloConservaUtf8BienFormado) {
+    const std::pair<const char*, std::string> formas[] = {
+        {"ASCII", "Ana"},
+        {"two-byte letters", "Begoña, Martín, Ñ"},
+        {"three-byte letters", "\xE2\x82\xAC \xE0\xA0\x80 \xED\x9F\xBF \xEF\xBF\xBD"},
+        {"four-byte letters up to U+10FFFF", "\xF0\x9F\x8C\xB4 \xF0\x90\x80\x80 \xF4\x8F\xBF\xBF"},
+    };
+    for (const auto& [nombre, bytes] : formas) {
+        SCOPED_TRACE(nombre);
+        EXPECT_EQ(RESPUESTA(bytes + "\n1\n").nombres[0], bytes) << "valid text is untouched";
+    }
+
+    const std::pair<const char*, std::string> rotas[] = {
+        {"U+110000", "\xF4\x90\x80\x80"},
+        {"U+13FFFF", "\xF4\xBF\xBF\xBF"},
+        {"a surrogate", "\xED\xA0\x80"},
+        {"the last surrogate", "\xED\xBF\xBF"},
+        {"overlong C0", "\xC0\xAF"},
+        {"overlong C1", "\xC1\xBF"},
+        {"overlong E0", "\xE0\x80\xAF"},
+        {"overlong E0 9F", "\xE0\x9F\xBF"},
+        {"overlong F0", "\xF0\x80\x80\xAF"},
+        {"overlong F0 8F", "\xF0\x8F\xBF\xBF"},
+        {"a stray continuation byte", "\x80"},
+        {"stray continuation bytes", "\xBF\x80\xBF"},
+        {"a two-byte letter cut short", "\xC3"},
+        {"a three-byte letter cut short", "\xE2\x82"},
+        {"a four-byte letter cut short", "\xF0\x9F\x8C"},
+        {"F5 leads nothing", "\xF5\x80\x80\x80"},
+        {"F8 leads nothing", "\xF8\x88\x80\x80\x80"},
+        {"FE and FF", "\xFE\xFF"},
+    };
+    for (const auto& [nombre, bytes] : rotas) {
+        SCOPED_TRACE(nombre);
+        EXPECT_EQ(RESPUESTA("A" + bytes + "B\n1\n").nombres[0], "AB");
+        EXPECT_EQ(RESPUESTA(bytes + "\n1\n").nombres[0], "") << "alone, at the end of the line";
+        EXPECT_EQ(RESPUESTA(bytes + "ñ\n1\n").nombres[0], "ñ") << "the letter after it survives";
+    }
 }

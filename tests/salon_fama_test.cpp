@@ -42,6 +42,9 @@ protected:
         g.tamanos["MENU_img/menu.png"] = {340, 360};
     }
 
+    // Failing threads or mutexes must not outlive the test that asked for them.
+    ~SalonFama() override { g.reiniciar(); }
+
     std::unique_ptr<SALON_FAMA> salon_en(int x, int y) {
         auto salon = std::make_unique<SALON_FAMA>(url_de(mudo));
         salon->x = x;
@@ -204,6 +207,8 @@ TEST_F(SalonFama, ElRatonSeleccionaAtenuaYArrastra) {
          {{ABAJO, 260, 210}, {MOVER, 255, 205}, {ARRIBA, 240, 190}}, 245, 195, false, 100},
         {"moving with no button held does nothing", 250, {{MOVER, 300, 300}, {MOVER, 400, 400}}, 250, 200, false, 255},
         {"pressed outside, then moved in, it stays", 250, {{ABAJO, 100, 100}, {MOVER, 300, 300}}, 250, 200, false, 100},
+        {"a move that lands outside leaves it where it was", 250, {{ABAJO, 300, 300}, {MOVER, 1000, 1000}}, 250, 200,
+         true, 255},
         {"a move that lands outside stops it, coming back jumps it", 250,
          {{ABAJO, 300, 300}, {MOVER, 1000, 1000}, {MOVER, 320, 310}}, 270, 210, true, 255},
         {"releasing either of two buttons ends the drag", 250,
@@ -320,5 +325,53 @@ TEST_F(SalonFama, CerrarConElServidorMudoNoDetieneElHiloPrincipal) {
         escena.reset();
         const auto duracion = std::chrono::steady_clock::now() - inicio;
         EXPECT_LT(duracion, 100ms);
+    }
+}
+
+// Out of threads or mutexes, a window must neither abort nor touch what it did
+// not get: it lists the failure text at once and lives and closes as any other.
+TEST_F(SalonFama, SinHiloOSinMutexMuestraElTextoDeFalloEnSeguida) {
+    struct CASO {
+        const char* nombre;
+        bool sin_hilo;
+        bool sin_mutex;
+        const char* aviso;
+    };
+    const CASO casos[] = {
+        {"no thread", true, false, "thread"},
+        {"no mutex", false, true, "mutex"},
+    };
+    for (const CASO& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        g.reiniciar();
+        g.tamanos["MENU_img/menu.png"] = {340, 360};
+        g.sin_hilo = caso.sin_hilo;
+        g.sin_mutex = caso.sin_mutex;
+        SERVIDOR_PUNTUACIONES servidor(SERVIDOR_PUNTUACIONES::MODO_NORMAL);
+        testing::internal::CaptureStderr();
+        auto escena = std::make_unique<ESCENA_MENU>(cola.cola, url_de(servidor));
+        cola.tecla(ALLEGRO_KEY_A);
+        cola.tic();
+        ESCENA_MENU& e = *escena;
+        COLA_PRUEBA& c = cola;
+        std::vector<std::string> nombres, tiempos;
+        g.al_voltear = [&] {
+            auto& salon = dynamic_cast<SALON_FAMA&>(*e.ventanas.front());
+            for (ALLEGRO_USTR* nombre : salon.nombres) nombres.push_back(texto_de(nombre));
+            for (ALLEGRO_USTR* tiempo : salon.tiempos) tiempos.push_back(texto_de(tiempo));
+            c.tecla(ALLEGRO_KEY_ESCAPE);
+        };
+        escena->ejecutar();
+        EXPECT_EQ(escena->ventanas.size(), 1u);
+        escena.reset();
+        const std::string avisos = testing::internal::GetCapturedStderr();
+
+        std::vector<std::string> esperados(15, "");
+        esperados[0] = "No se pudo establecer ninguna";
+        esperados[1] = "que estás conectado";
+        EXPECT_EQ(nombres, esperados) << "on the very first frame";
+        EXPECT_EQ(tiempos, std::vector<std::string>(15, "00:00"));
+        EXPECT_NE(avisos.find(caso.aviso), std::string::npos) << avisos;
+        EXPECT_FALSE(servidor.esperar_peticiones(1, 200ms)) << "a window without a download sends nothing";
     }
 }
