@@ -1,11 +1,12 @@
-"""Leaving the menu, and the run tree's data files."""
+"""Leaving the menu, and the run tree's data files: a missing one is reported
+once and the menu runs on without it."""
 
 import os
 import shutil
 import tempfile
 import time
 
-from programa import CAPTURAS, MENU, copiar_arbol
+from programa import CAPTURAS, MENU, SERVIDOR, abrir_salon, copiar_arbol, esperar
 
 
 def caso_escape(caso):
@@ -18,37 +19,45 @@ def caso_escape(caso):
         print(f"Escape to exit: {time.monotonic() - inicio:.2f} s")
 
 
-# A data file taken away, and what must be done for the program to load it.
-AUSENTES = [
-    ("imagenes/fade.png", []),
-    ("MENU_img/arena.png", []),
-    ("MENU_img/velmora.png", []),
-    ("MENU_img/sunray.png", []),
-    ("MENU_img/menu.png", ["a"]),
-    ("font/consola.ttf", ["a"]),
-]
+def quitar(ruta):
+    os.remove(ruta)
+
+
+# Data files whose loss the menu must ride out.
+AUSENTES = ["imagenes/fade.png", "MENU_img/arena.png", "MENU_img/velmora.png", "MENU_img/sunray.png",
+            "MENU_img/menu.png", "font/consola.ttf"]
+
+
+def aviso(ruta):
+    clase = "font" if ruta.endswith(".ttf") else "image"
+    return f'velmora: cannot load {clase} "{ruta}"'
+
+
+def comprobar_arboles(caso, filas):
+    """Each row breaks one file in a run tree of its own. The menu must show its
+    scene, open a hall of fame window (the window's files are loaded only then),
+    name the file once on stderr, and still leave at once on Escape."""
+    temporal = tempfile.mkdtemp(prefix="arbol-", dir=os.path.dirname(CAPTURAS))
+    try:
+        with SERVIDOR("normal"):
+            for numero, (ruta, como, estropear) in enumerate(filas):
+                arbol = os.path.join(temporal, str(numero))
+                copiar_arbol(arbol)
+                estropear(os.path.join(arbol, ruta))
+                fila = f"{ruta} {como}"
+                with caso.fila(fila), MENU(caso, carpeta=arbol) as menu:
+                    abrir_salon(menu)
+                    esperado = aviso(ruta)
+                    esperar(f"stderr to name {ruta}", lambda: esperado in menu.errores(), 2,
+                            detalle=lambda: f"it says {menu.errores().splitlines()}")
+                    menu.salir(limite=2)
+                    lineas = menu.errores().splitlines()
+                    caso.comprobar(lineas == [esperado], f"{fila}: stderr should say only {esperado!r}, "
+                                                         f"but says {lineas}")
+    finally:
+        shutil.rmtree(temporal, ignore_errors=True)
 
 
 def caso_archivo_ausente(caso):
     """A missing data file is reported once and the menu runs on without it."""
-    temporal = tempfile.mkdtemp(prefix="arbol-", dir=os.path.dirname(CAPTURAS))
-    try:
-        for ruta, teclas in AUSENTES:
-            arbol = os.path.join(temporal, ruta.replace("/", "_"))
-            copiar_arbol(arbol)
-            os.remove(os.path.join(arbol, ruta))
-            with caso.fila(f"without {ruta}"), MENU(caso, carpeta=arbol) as menu:
-                menu.escena()
-                if teclas:
-                    menu.teclas(*teclas)
-                    time.sleep(0.5)
-                menu.captura(ruta.replace("/", "_"))
-                caso.comprobar(menu.vivo(), f"without {ruta} velmora exited with {menu.proceso.returncode}")
-                if menu.vivo():
-                    menu.salir()
-                lineas = menu.errores().splitlines()
-                caso.comprobar(len(lineas) == 1 and f'"{ruta}"' in lineas[0],
-                               f"without {ruta}, stderr should name it once and say nothing else, "
-                               f"but says {lineas}")
-    finally:
-        shutil.rmtree(temporal, ignore_errors=True)
+    comprobar_arboles(caso, [(ruta, "missing", quitar) for ruta in AUSENTES])

@@ -68,5 +68,5 @@ def caso_arranque_fallido(caso):
                 xdotool("windowfocus", "--sync", caja)
                 # Both ways of dismissing the box must end the program the same.
                 xdotool("key", "Escape" if numero % 2 == 0 else "Return")
-                codigo = menu.esperar_salida(10)
+                codigo = menu.esperar_salida(10, "the box was dismissed")
                 caso.comprobar(codigo == 255, f"{funcion}: exit status {codigo}, not 255")

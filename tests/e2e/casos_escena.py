@@ -4,8 +4,8 @@ button, the tuning keys."""
 import os
 import time
 
-from imagen import ARENA, NUBE, TITULO_L, animada, comprobar_escena, distancia, texto
-from programa import ESCENA_LISTA, FALLO, MENU, TITULO, ejecutar, ventanas, xdotool
+from imagen import ARENA, NUBE, TITULO_L, animada, comprobar_escena, distancia, quieta, texto
+from programa import FALLO, MENU, TITULO, ejecutar, ventanas, xdotool
 
 
 def caso_ventana(caso):
@@ -23,9 +23,7 @@ def caso_ventana(caso):
 def caso_escena(caso):
     """Once the fade is over the beach is fully visible."""
     with MENU(caso) as menu:
-        menu.ventana()
-        time.sleep(ESCENA_LISTA)
-        comprobar_escena(caso, menu.captura("escena"))
+        comprobar_escena(caso, menu.escena())
         menu.salir()
 
 
@@ -36,15 +34,20 @@ def caso_cierre_ignorado(caso):
         hecho = ejecutar(os.environ["VELMORA_CIERRE"], menu.ventana())
         if hecho.returncode != 0:
             raise FALLO(f"sending WM_DELETE_WINDOW failed: {hecho.stderr.decode(errors='replace')}")
-        time.sleep(1.0)
+        # Nothing on the screen tells that the request was read and set aside, so
+        # the menu is watched for as long as acting on it would take many times
+        # over: the event comes in with the next frame, 33 ms away.
+        fin = time.monotonic() + 0.5
+        while menu.vivo() and time.monotonic() < fin:
+            time.sleep(0.02)
         if not caso.comprobar(menu.vivo(), f"velmora exited with {menu.proceso.returncode} on WM_DELETE_WINDOW"):
             return
         caso.comprobar(ventanas(TITULO) == [menu.ventana()], "the window is gone after WM_DELETE_WINDOW")
-        antes = menu.captura("tras-cierre-1")
-        time.sleep(0.5)
-        despues = menu.captura("tras-cierre-2")
-        movida, cambio = animada(antes, despues)
-        caso.comprobar(movida, f"the scene stopped animating: no 40x40 block changed by more than {cambio:.1f}")
+        antes = menu.captura("tras-cierre")
+        despues = menu.esperar_imagen("animada", lambda imagen, _: animada(antes, imagen)[0],
+                                      "the scene to go on animating after WM_DELETE_WINDOW",
+                                      detalle=lambda imagen: f"no 40x40 block changed by more than "
+                                                             f"{animada(antes, imagen)[1]:.1f}")
         comprobar_escena(caso, despues)
         menu.salir()
 
@@ -65,12 +68,16 @@ def caso_tintes(caso):
     """The tuning keys tint the sand and leave the untinted title and clouds alone."""
     for nombre, teclas, tinte in TINTES:
         with caso.fila(nombre), MENU(caso) as menu:
-            menu.escena()
-            antes = menu.captura(f"{teclas[0]}-antes")
+            antes = menu.escena()
+            arena_antes = antes.media(*ARENA)
             menu.teclas(*teclas)
-            time.sleep(0.5)
-            despues = menu.captura(f"{teclas[0]}-despues")
-            arena_antes, arena = antes.media(*ARENA), despues.media(*ARENA)
+            # Every press moves the tint by a step the sand shows, and the keys
+            # are all sent by now: the sand is done once it holds still.
+            despues = menu.esperar_imagen(
+                f"{teclas[0]}-despues",
+                lambda imagen, anterior: distancia(imagen.media(*ARENA), arena_antes) > 3 and quieta(imagen, anterior, [ARENA]),
+                f"{nombre}: the sand to take a new tint", detalle=lambda imagen: f"sand {texto(imagen.media(*ARENA))}")
+            arena = despues.media(*ARENA)
             esperada = tuple(c * t / 255 for c, t in zip(arena_antes, tinte))
             caso.comprobar(distancia(arena, esperada) < 10,
                            f"{nombre}: sand {texto(arena_antes)} became {texto(arena)}, "

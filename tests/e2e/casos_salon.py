@@ -4,24 +4,30 @@ dimming, closing, and a server that never answers."""
 import time
 
 from imagen import distancia
-from programa import MENU, SERVIDOR, abrir_salon, esperar_lista, xdotool
+from programa import MENU, PASO, SERVIDOR, abrir_salon, esperar_lista, xdotool
 
 
 def caso_salon_atascado(caso):
     """Against a server that never answers the window shows only "Cargando...",
     and Escape still ends the menu at once."""
     with SERVIDOR("stall"), MENU(caso) as menu:
-        salon, sin_ventana = abrir_salon(menu)
-        time.sleep(1.5)
-        imagen = menu.captura("cargando")
-        caso.comprobar(distancia(imagen.media(*salon.panel()), sin_ventana.media(*salon.panel())) > 15,
-                       "A showed no hall of fame window")
-        filas = salon.filas(imagen)
+        salon, _ = abrir_salon(menu)
+        # The server sends nothing, so nothing may take the place of "Cargando...":
+        # the window is watched for a second, many frames more than a reply made
+        # up or a download given up too soon would need to show.
+        fin = time.monotonic() + 1.0
+        while True:
+            imagen = menu.captura("cargando", guardar=False)
+            filas = salon.filas(imagen)
+            if filas[0] <= 40 or any(filas[1:]) or time.monotonic() > fin:
+                break
+            time.sleep(PASO)
+        caso.capturas.append(imagen)
         caso.comprobar(filas[0] > 40, f"row 0 has {filas[0]} text pixels: no \"Cargando...\"")
         caso.comprobar(not any(filas[1:]), f"rows 1-14 should be empty while loading, text pixels: {filas[1:]}")
         xdotool("key", "Escape")
         inicio = time.monotonic()
-        codigo = menu.esperar_salida(10)
+        codigo = menu.esperar_salida(10, "Escape during a stalled download")
         tardanza = time.monotonic() - inicio
         caso.comprobar(codigo == 0, f"Escape during a stalled download: status {codigo}, not 0")
         # A normal exit takes under 0.2 s; a download thread left sleeping in its
@@ -34,8 +40,7 @@ def caso_salon_lista(caso):
     """Against the sample server the window lists fifteen names and times."""
     with SERVIDOR("normal"), MENU(caso) as menu:
         salon, _ = abrir_salon(menu)
-        imagen, filas = esperar_lista(menu, salon)
-        caso.comprobar(all(filas), f"text pixels per row: {filas}: not all fifteen rows are filled")
+        imagen, _ = esperar_lista(menu, salon)
         tiempos = salon.tiempos(imagen)
         caso.comprobar(all(tiempos), f"text pixels in the time column per row: {tiempos}")
         menu.salir()
@@ -63,39 +68,45 @@ def comprobar_posicion(caso, antes, despues, salon, dx, dy, que):
                    f"{esperada:.0f}, elsewhere {', '.join(f'{k}: {v:.0f}' for k, v in rivales.items())}")
 
 
+def esperar_sitio(menu, antes, salon, dx, dy, nombre, que):
+    """Waits for the window to show where it was in `antes`, moved by dx, dy."""
+    return menu.esperar_imagen(nombre, lambda imagen, _: coincidencia(antes, imagen, salon, dx, dy) < 40, que,
+                               detalle=lambda imagen: f"its match there is {coincidencia(antes, imagen, salon, dx, dy):.0f}")
+
+
 def caso_salon_arrastre(caso):
     """A drag moves the window by the dragged amount; a jump outside leaves it."""
     dx, dy = 60, 40
     with SERVIDOR("normal"), MENU(caso) as menu:
-        salon, _ = abrir_salon(menu)
+        salon, sin_ventana = abrir_salon(menu)
         antes, _ = esperar_lista(menu, salon)
+        plena = salon.lejania(antes, sin_ventana)
         x, y = salon.x + 150, salon.y + 150
         menu.raton(x, y)
-        time.sleep(0.1)
         menu.boton(True)
         for paso in range(1, 13):
             menu.raton(x + dx * paso // 12, y + dy * paso // 12)
-            time.sleep(0.03)
         menu.boton(False)
-        time.sleep(0.3)
-        movida = menu.captura("arrastrada")
+        movida = esperar_sitio(menu, antes, salon, dx, dy, "arrastrada", f"the window to follow the drag by {dx}, {dy}")
         comprobar_posicion(caso, antes, movida, salon, dx, dy, "after a drag")
 
         # The grabbed point follows only a pointer that lands inside the window.
         x, y = x + dx, y + dy
         menu.raton(x, y)
-        time.sleep(0.1)
         menu.boton(True)
         menu.raton(x + 300, y + 300)
-        time.sleep(0.1)
         menu.raton(x - 100, y + 300)
-        time.sleep(0.1)
         menu.boton(False)
-        # Let go outside, the window is dimmed; a click where it now is lights it
-        # again without moving it, so that it can be matched as before.
+        # Let go outside, the window dims where it stands: the sign that the jumps
+        # were read. A click where it stood lights it again without moving it, so
+        # that it can be matched as before.
+        menu.esperar_imagen("suelta-fuera", lambda imagen, _: salon.lejania(imagen, sin_ventana, dx, dy) < 0.6 * plena,
+                            "the window to dim where the drag left it, once let go outside",
+                            detalle=lambda imagen: f"{salon.lejania(imagen, sin_ventana, dx, dy):.0f} from the bare "
+                                                   f"scene there, {plena:.0f} when selected")
         menu.clic(x, y)
-        time.sleep(0.3)
-        quieta = menu.captura("salto-fuera")
+        quieta = esperar_sitio(menu, antes, salon, dx, dy, "salto-fuera",
+                               "the window to light again where the drag left it")
         comprobar_posicion(caso, antes, quieta, salon, dx, dy, "after the pointer jumped outside")
         menu.salir()
 
@@ -105,21 +116,23 @@ def caso_salon_atenuado(caso):
     with SERVIDOR("normal"), MENU(caso) as menu:
         salon, sin_ventana = abrir_salon(menu)
         viva, _ = esperar_lista(menu, salon)
-        fondo = sin_ventana.media(*salon.interior())
-        plena = distancia(viva.media(*salon.interior()), fondo)
+        plena = salon.lejania(viva, sin_ventana)
         caso.comprobar(plena > 30, f"the window barely shows: {plena:.0f} from the bare scene")
         menu.clic(100, 100)
-        time.sleep(0.3)
-        tenue = distancia(menu.captura("fuera").media(*salon.interior()), fondo)
+        fuera = menu.esperar_imagen("fuera", lambda imagen, _: salon.lejania(imagen, sin_ventana) < 0.6 * plena,
+                                    "a click outside to dim the window",
+                                    detalle=lambda imagen: f"{salon.lejania(imagen, sin_ventana):.0f} from the bare "
+                                                           f"scene, {plena:.0f} when selected")
+        tenue = salon.lejania(fuera, sin_ventana)
         # Drawn at 100/255, the window keeps that share of its difference from the scene.
-        caso.comprobar(0.2 * plena < tenue < 0.6 * plena,
+        caso.comprobar(0.2 * plena < tenue,
                        f"after a click outside the window is {tenue:.0f} from the bare scene, "
                        f"{plena:.0f} when selected")
         menu.clic(salon.x + 100, salon.y + 100)
-        time.sleep(0.3)
-        otra_vez = distancia(menu.captura("dentro").media(*salon.interior()), fondo)
-        caso.comprobar(abs(otra_vez - plena) < 0.15 * plena,
-                       f"after a click inside the window is {otra_vez:.0f} from the bare scene, not {plena:.0f}")
+        menu.esperar_imagen("dentro", lambda imagen, _: abs(salon.lejania(imagen, sin_ventana) - plena) < 0.15 * plena,
+                            "a click inside to light the window again",
+                            detalle=lambda imagen: f"{salon.lejania(imagen, sin_ventana):.0f} from the bare "
+                                                   f"scene, not {plena:.0f}")
         menu.salir()
 
 
@@ -133,17 +146,13 @@ def caso_salon_tecla_cierra(caso):
         for tecla in CIERRAN:
             if not menu.vivo():
                 raise menu.muerto()
-            salon, sin_ventana = abrir_salon(menu)
-            viva, filas = esperar_lista(menu, salon)
-            if not caso.comprobar(all(filas), f"{tecla}: window {menu.salones} at {salon.x}, {salon.y} "
-                                              f"never filled its list: {filas}"):
-                continue
-            plena = distancia(viva.media(*salon.interior()), sin_ventana.media(*salon.interior()))
-            menu.teclas(tecla)
-            time.sleep(0.3)
-            cerrada = menu.captura(f"tras-{tecla}")
-            resto = distancia(cerrada.media(*salon.interior()), sin_ventana.media(*salon.interior()))
-            caso.comprobar(resto < 0.15 * plena,
-                           f"{tecla}: the window is still there ({resto:.0f} from the bare scene, "
-                           f"{plena:.0f} when open)")
+            with caso.fila(tecla):
+                salon, sin_ventana = abrir_salon(menu)
+                viva, _ = esperar_lista(menu, salon)
+                plena = salon.lejania(viva, sin_ventana)
+                menu.teclas(tecla)
+                menu.esperar_imagen(f"tras-{tecla}", lambda imagen, _: salon.lejania(imagen, sin_ventana) < 0.15 * plena,
+                                    f"{tecla} to close window {menu.salones}",
+                                    detalle=lambda imagen: f"{salon.lejania(imagen, sin_ventana):.0f} from the bare "
+                                                           f"scene, {plena:.0f} when open")
         menu.salir()

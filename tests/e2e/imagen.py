@@ -78,9 +78,28 @@ FIRMA = [
 ]
 
 
+# A byte below 25 becomes 1, any other 0.
+_BAJO = bytes(1 if valor < 25 else 0 for valor in range(256))
+
+
+REGIONES = tuple(region for _, region, _, _ in FIRMA)
+
+
+def quieta(imagen, anterior, regiones=REGIONES):
+    """Whether one of the regions looks as it did in the screenshot before. While
+    the fade lasts each frame uncovers another twentieth of all of them, so any
+    one held still says it is over, whichever image a damaged run tree lacks."""
+    return anterior is not None and any(distancia(imagen.media(*region), anterior.media(*region)) < 2
+                                        for region in regiones)
+
+
 def negros(imagen):
-    """Near-black pixels beyond what the beach itself has: none."""
-    cuantos = imagen.contar(0, 0, imagen.ancho, imagen.alto, lambda r, g, b: max(r, g, b) < 25)
+    """Near-black pixels beyond what the beach itself has: none. Polls count them
+    on every screenshot, so the three channels are marked and ANDed as whole
+    integers rather than pixel by pixel."""
+    marcas = imagen.rgb.translate(_BAJO)
+    r, g, b = (int.from_bytes(marcas[canal::3], "big") for canal in range(3))
+    cuantos = (r & g & b).bit_count()
     return max(0, cuantos - imagen.ancho * imagen.alto // 100)
 
 

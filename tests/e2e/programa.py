@@ -25,13 +25,15 @@ import tempfile
 import time
 import urllib.parse
 
-from imagen import IMAGEN, negros, oscuro
+from imagen import IMAGEN, distancia, negros, oscuro, quieta
 
 CARPETA = os.environ.get("VELMORA_CARPETA", "")
 CAPTURAS = os.environ.get("VELMORA_CAPTURAS", os.path.join(CARPETA, "capturas-e2e"))
 TITULO = "Velmora 2011"
-ESCENA_LISTA = 1.5  # the fade-in ends after 20 frames at 30 a second; this leaves room
 FILAS = 15
+# Polls look at the screen this often: three frames at 30 a second, so that two
+# screenshots in a row never show the same frame.
+PASO = 0.1
 
 
 class FALLO(Exception):
@@ -70,6 +72,19 @@ class CASO:
             with open(ruta, "wb") as archivo:
                 archivo.write(imagen.png())
         print(f"screenshots in {carpeta}", flush=True)
+
+
+def esperar(que, prueba, limite, detalle=None):
+    """Calls prueba until it gives something true, and returns that; after limite
+    seconds the case cannot go on, and detalle() says what was there instead."""
+    fin = time.monotonic() + limite
+    while True:
+        valor = prueba()
+        if valor:
+            return valor
+        if time.monotonic() > fin:
+            raise FALLO(f"waited {limite} s for {que} in vain" + (f": {detalle()}" if detalle else ""))
+        time.sleep(PASO / 4)
 
 
 # ---------------------------------------------------------------- X tools
@@ -131,7 +146,7 @@ class MENU:
         self.entorno = dict(os.environ, **(entorno or {}))
         self.proceso = None
         self.id = None
-        self.visible = False
+        self.visible = None
         self.salones = 0
         self.stderr = tempfile.TemporaryFile()
 
@@ -190,15 +205,36 @@ class MENU:
         return self.id
 
     def escena(self):
-        """Waits for the window and for the fade-in to be over: a slow renderer
-        draws its twenty frames later than the timer would."""
-        self.ventana()
-        fin = time.monotonic() + ESCENA_LISTA + 5
-        time.sleep(0 if self.visible else ESCENA_LISTA)
-        while not self.visible and time.monotonic() < fin:
-            self.visible = negros(self.captura("fundido", guardar=False)) == 0
-        if not self.visible:
-            raise FALLO(f"the scene is still covered {ESCENA_LISTA + 5:.1f} s after the window appeared")
+        """Waits for the window and for the fade-in to be over, and returns the
+        first picture of the uncovered scene. The fade darkens every pixel less on
+        each frame until its twentieth, so it is over once nothing is left dark and
+        two screenshots a few frames apart agree on a region that does not move."""
+        if self.visible is None:
+            self.ventana()
+            self.visible = self.esperar_imagen(
+                "escena", lambda imagen, anterior: negros(imagen) == 0 and quieta(imagen, anterior),
+                "the fade to uncover the scene", limite=5,
+                detalle=lambda imagen: f"{negros(imagen)} near-black pixels too many")
+        return self.visible
+
+    def esperar_imagen(self, nombre, listo, que, limite=3, detalle=None):
+        """Screenshots until listo(imagen, anterior) holds, anterior being the
+        screenshot before, and returns the picture that showed it. After limite
+        seconds the last one is kept and the case cannot go on; detalle(imagen)
+        says what that picture shows instead."""
+        fin = time.monotonic() + limite
+        anterior = None
+        while True:
+            imagen = self.captura(nombre, guardar=False)
+            if listo(imagen, anterior):
+                self.caso.capturas.append(imagen)
+                return imagen
+            if time.monotonic() > fin:
+                self.caso.capturas.append(imagen)
+                raise FALLO(f"waited {limite} s for {que} in vain (screenshot {nombre})"
+                            + (f": {detalle(imagen)}" if detalle else ""))
+            anterior = imagen
+            time.sleep(PASO)
 
     def teclas(self, *teclas):
         xdotool("windowfocus", "--sync", self.ventana())
@@ -211,10 +247,10 @@ class MENU:
         xdotool("mousedown" if abajo else "mouseup", "1")
 
     def clic(self, x, y):
+        """X delivers the move, the press and the release in the order sent, so the
+        menu sees the press where the pointer was moved."""
         self.raton(x, y)
-        time.sleep(0.1)
         self.boton(True)
-        time.sleep(0.1)
         self.boton(False)
 
     def muerto(self):
@@ -240,16 +276,16 @@ class MENU:
             self.caso.capturas.append(imagen)
         return imagen
 
-    def esperar_salida(self, limite):
+    def esperar_salida(self, limite, tras):
         try:
             return self.proceso.wait(limite)
         except subprocess.TimeoutExpired:
-            raise FALLO(f"velmora still running {limite} s later")
+            raise FALLO(f"velmora still running {limite} s after {tras}")
 
     def salir(self, limite=3):
         """Escape, and the exit status must be 0."""
         self.teclas("Escape")
-        codigo = self.esperar_salida(limite)
+        codigo = self.esperar_salida(limite, "Escape")
         self.caso.comprobar(codigo == 0, f"Escape ended velmora with status {codigo}, not 0")
 
 
@@ -331,21 +367,45 @@ class SALON:
     def tiempos(self, imagen):
         return [imagen.contar(self.x + 260, self.y + 52 + 20 * fila, 55, 16, oscuro) for fila in range(FILAS)]
 
+    def a_la_vista(self, imagen, sin_ventana):
+        """The window shows on the scene by its panel or, with no panel image, by
+        its text; the scene behind moves, so a few pixels more or less prove nothing."""
+        panel, texto = self.cambio(imagen, sin_ventana)
+        return panel > 15 or texto > 200
+
+    def cambio(self, imagen, sin_ventana):
+        panel = distancia(imagen.media(*self.panel()), sin_ventana.media(*self.panel()))
+        return panel, sum(self.filas(imagen)) - sum(self.filas(sin_ventana))
+
+    def describir(self, imagen, sin_ventana):
+        panel, texto = self.cambio(imagen, sin_ventana)
+        return (f"the panel's area is {panel:.0f} from the bare scene and has {texto} dark pixels "
+                f"more in its rows")
+
+    def lejania(self, imagen, sin_ventana, dx=0, dy=0):
+        """How far the window's inside, moved by dx, dy, stands from the bare scene."""
+        x, y, ancho, alto = self.interior()
+        return distancia(imagen.media(x + dx, y + dy, ancho, alto), sin_ventana.media(x + dx, y + dy, ancho, alto))
+
 
 def abrir_salon(menu):
-    """Presses A over the visible scene: the new window and the scene without it."""
+    """Presses A over the uncovered scene and waits for the new window to show:
+    the window and the scene as it was without it."""
     menu.escena()
     sin_ventana = menu.captura("sin-ventana")
     menu.salones += 1
+    salon = SALON(*posiciones_salon(menu.salones)[-1])
     menu.teclas("a")
-    return SALON(*posiciones_salon(menu.salones)[-1]), sin_ventana
+    menu.esperar_imagen("ventana", lambda imagen, _: salon.a_la_vista(imagen, sin_ventana),
+                        f"A to open hall of fame window {menu.salones} at {salon.x}, {salon.y}",
+                        detalle=lambda imagen: salon.describir(imagen, sin_ventana))
+    return salon, sin_ventana
 
 
 def esperar_lista(menu, salon, limite=8):
-    fin = time.monotonic() + limite
-    while True:
-        imagen = menu.captura("lista")
-        filas = salon.filas(imagen)
-        if all(filas) or time.monotonic() > fin:
-            return imagen, filas
-        time.sleep(0.2)
+    """Waits for the window's list to fill all its rows: the picture, and the
+    text pixels in each row."""
+    imagen = menu.esperar_imagen("lista", lambda imagen, _: all(salon.filas(imagen)),
+                                 f"window {menu.salones} to list all {FILAS} rows", limite=limite,
+                                 detalle=lambda imagen: f"text pixels per row {salon.filas(imagen)}")
+    return imagen, salon.filas(imagen)
