@@ -305,8 +305,8 @@ class SERVIDOR:
 
     def __enter__(self):
         puerto = puerto_configurado()
-        self.proceso = subprocess.Popen([os.environ["VELMORA_SERVIDOR"], "--puerto", str(puerto),
-                                         "--modo", self.modo],
+        self.proceso = subprocess.Popen([os.environ["VELMORA_SERVIDOR"], "--port", str(puerto),
+                                         "--mode", self.modo],
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         fin = time.monotonic() + 10
         linea = b""
@@ -317,7 +317,7 @@ class SERVIDOR:
                 if not trozo:
                     break
                 linea += trozo
-        if linea.strip() != f"puerto {puerto}".encode():
+        if linea.strip() != f"port {puerto}".encode():
             self.proceso.kill()
             self.proceso.wait(5)
             motivo = self.proceso.stderr.read().decode(errors="replace").strip()
