@@ -3,7 +3,7 @@
 import os
 import tempfile
 
-from programa import MENU, xdotool
+from programa import FALLO, MENU, xdotool
 
 
 # Each start-up step, the function the shim makes fail and the message shown.
@@ -70,3 +70,39 @@ def caso_arranque_fallido(caso):
                 xdotool("key", "Escape" if numero % 2 == 0 else "Return")
                 codigo = menu.esperar_salida(10, "the box was dismissed")
                 caso.comprobar(codigo == 255, f"{funcion}: exit status {codigo}, not 255")
+                lineas = menu.errores().splitlines()
+                caso.comprobar(lineas == [f"velmora: {mensaje}"],
+                               f"{funcion}: stderr should say only 'velmora: {mensaje}', but says {lineas}")
+
+
+def pantalla_libre():
+    """A display number no X server holds: no lock file and no socket, named or abstract."""
+    with open("/proc/net/unix", encoding="utf-8", errors="replace") as archivo:
+        enchufes = archivo.read()
+    for numero in range(200, 1000):
+        if (not os.path.exists(f"/tmp/.X{numero}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{numero}")
+                and f"/tmp/.X11-unix/X{numero}\n" not in enchufes):
+            return f":{numero}"
+    raise FALLO("no free X display number between :200 and :999")
+
+
+# With no X server Allegro starts headless, and its keyboard installs without one:
+# the mouse is the first step that needs the display.
+PASO_SIN_PANTALLA = "velmora: Failed to initialize al_install_mouse!"
+
+
+def caso_sin_pantalla(caso):
+    """Without an X display the menu cannot show its box: stderr says which step
+    failed and then why, and the menu ends with status 255."""
+    libre = pantalla_libre()
+    filas = [
+        ("DISPLAY unset", None, "velmora: no X display could be opened (DISPLAY is not set)"),
+        (f"DISPLAY={libre} with no server", libre, f'velmora: no X display could be opened (DISPLAY="{libre}")'),
+    ]
+    for nombre, pantalla, motivo in filas:
+        with caso.fila(nombre), MENU(caso, entorno={"DISPLAY": pantalla}) as menu:
+            codigo = menu.esperar_salida(5, "starting with no X display")
+            caso.comprobar(codigo == 255, f"{nombre}: exit status {codigo}, not 255")
+            lineas = menu.errores().splitlines()
+            caso.comprobar(lineas == [PASO_SIN_PANTALLA, motivo],
+                           f"{nombre}: stderr should say {[PASO_SIN_PANTALLA, motivo]}, but says {lineas}")

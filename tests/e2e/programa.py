@@ -143,7 +143,9 @@ class MENU:
     def __init__(self, caso, carpeta=None, entorno=None):
         self.caso = caso
         self.carpeta = carpeta or CARPETA
-        self.entorno = dict(os.environ, **(entorno or {}))
+        # A variable given as None is taken out of the program's environment.
+        self.entorno = {nombre: valor for nombre, valor in dict(os.environ, **(entorno or {})).items()
+                        if valor is not None}
         self.proceso = None
         self.id = None
         self.visible = None
