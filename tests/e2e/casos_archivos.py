@@ -1,7 +1,8 @@
-"""Leaving the menu, and the run tree's data files: a missing one is reported
-once and the menu runs on without it."""
+"""Leaving the menu, and the run tree's data files: missing or damaged, each is
+reported once and the menu runs on without it."""
 
 import os
+import random
 import shutil
 import tempfile
 import time
@@ -23,7 +24,37 @@ def quitar(ruta):
     os.remove(ruta)
 
 
-# Data files whose loss the menu must ride out.
+def truncar(ruta):
+    with open(ruta, "r+b") as archivo:
+        archivo.truncate(os.path.getsize(ruta) // 2)
+
+
+def revolver(ruta):
+    """Bytes of the same length, the same on every run, so that a failure repeats."""
+    tamano = os.path.getsize(ruta)
+    with open(ruta, "wb") as archivo:
+        archivo.write(random.Random(tamano).randbytes(tamano))
+
+
+def vaciar(ruta):
+    open(ruta, "wb").close()
+
+
+def carpeta_en_su_lugar(ruta):
+    os.remove(ruta)
+    os.mkdir(ruta)
+
+
+# The ways an install goes wrong, and one file of each kind the program loads:
+# the scene's images, the fade, the particle, the window's panel and the font.
+DANOS = [
+    ("truncated to half", truncar),
+    ("random bytes", revolver),
+    ("empty", vaciar),
+    ("a folder in its place", carpeta_en_su_lugar),
+]
+DANADOS = ["MENU_img/arena.png", "imagenes/fade.png", "menu_img/particula.png", "MENU_img/menu.png",
+           "font/consola.ttf"]
 AUSENTES = ["imagenes/fade.png", "MENU_img/arena.png", "MENU_img/velmora.png", "MENU_img/sunray.png",
             "MENU_img/menu.png", "font/consola.ttf"]
 
@@ -61,3 +92,8 @@ def comprobar_arboles(caso, filas):
 def caso_archivo_ausente(caso):
     """A missing data file is reported once and the menu runs on without it."""
     comprobar_arboles(caso, [(ruta, "missing", quitar) for ruta in AUSENTES])
+
+
+def caso_archivo_danado(caso):
+    """A damaged data file is reported as a missing one is, and the menu runs on."""
+    comprobar_arboles(caso, [(ruta, como, estropear) for ruta in DANADOS for como, estropear in DANOS])
