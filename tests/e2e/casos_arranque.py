@@ -45,7 +45,7 @@ def caso_arranque_fallido(caso):
     """Every failing start-up step shows its error box and ends with status 255."""
     with tempfile.TemporaryDirectory() as temporal:
         cajas = os.path.join(temporal, "cajas")
-        entorno = {"LD_PRELOAD": os.environ["VELMORA_FALLO"], "VELMORA_CAJAS": cajas}
+        entorno = {"LD_PRELOAD": os.environ["VELMORA_SONDA"], "VELMORA_CAJAS": cajas}
 
         # With nothing to fail the shim must change nothing, or the rows below
         # would prove little.

@@ -2,7 +2,7 @@
 the tick's period, the flags the display is made with, the order of start-up and
 shut-down, and hall of fame windows that get no thread or no mutex.
 
-The shim (VELMORA_FALLO) appends one line a call to the file named by
+The shim (VELMORA_SONDA) appends one line a call to the file named by
 VELMORA_REGISTRO: the function's name and its fields, tab-separated."""
 
 import contextlib
@@ -46,7 +46,7 @@ def registrado(caso, fallar=None):
     """The menu under the shim, and a function that reads what it has recorded so far."""
     with tempfile.TemporaryDirectory() as temporal:
         ruta = os.path.join(temporal, "registro")
-        entorno = {"LD_PRELOAD": os.environ["VELMORA_FALLO"], "VELMORA_REGISTRO": ruta}
+        entorno = {"LD_PRELOAD": os.environ["VELMORA_SONDA"], "VELMORA_REGISTRO": ruta}
         if fallar:
             entorno["VELMORA_FALLAR"] = fallar
         with MENU(caso, entorno=entorno) as menu:

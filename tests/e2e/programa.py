@@ -5,7 +5,7 @@ Settings come from the environment, set by tests/e2e/CMakeLists.txt:
   VELMORA_CARPETA   the build folder, which is the run tree
   VELMORA_URL       the score server address compiled into the program
   VELMORA_SERVIDOR  the sample score server
-  VELMORA_FALLO     the start-up failure shim (LD_PRELOAD)
+  VELMORA_SONDA     the shim that fails and records calls (LD_PRELOAD)
   VELMORA_CIERRE    the tool that sends WM_DELETE_WINDOW
   VELMORA_CAPTURAS  where a failing case leaves its screenshots
   VELMORA_GUARDAR   when set, every case leaves its screenshots there
