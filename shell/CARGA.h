@@ -7,9 +7,9 @@
 #include <cstdio>
 
 // Loading of the menu's data files, shared by the scene, its fade and particles and
-// the hall of fame window. A file that is missing or unreadable is reported once,
-// here, and then left as a null handle that every draw skips: the menu goes on
-// without it.
+// the hall of fame window. A file that is missing or unreadable is reported here,
+// once for each load of it, and then left as a null handle that every draw skips:
+// the menu goes on without it.
 class CARGA {
 public:
     // Loaded as a memory bitmap and only then turned into a video bitmap: on a

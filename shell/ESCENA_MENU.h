@@ -22,7 +22,7 @@ public:
     ESCENA_MENU(ALLEGRO_EVENT_QUEUE* cola_eventos, std::string direccion_puntuaciones)
         : fade(), particulas(), ventanas(), evento(), cola(cola_eventos),
           url_puntuaciones(std::move(direccion_puntuaciones)) {
-        for (const auto& [imagen, ruta] : imagenes()) this->*imagen = CARGA::imagen(ruta);
+        for (const IMAGEN_ESCENA& imagen : imagenes()) this->*imagen.campo = CARGA::imagen(imagen.ruta);
         colocar_particula(particulas[0], 50.0f, 520.0f, 300);
         colocar_particula(particulas[1], 200.0f, 500.0f, 120);
         colocar_particula(particulas[2], 350.0f, 550.0f, 0);
@@ -32,7 +32,7 @@ public:
     // Images in load order, then the windows (each waits for its download), then
     // the particles from the last to the first and the fade, as members unwind.
     ~ESCENA_MENU() {
-        for (const auto& [imagen, ruta] : imagenes()) al_destroy_bitmap(this->*imagen);
+        for (const IMAGEN_ESCENA& imagen : imagenes()) al_destroy_bitmap(this->*imagen.campo);
         destruir_ventanas();
     }
 
