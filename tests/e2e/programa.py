@@ -25,6 +25,7 @@ import tempfile
 import time
 import urllib.parse
 
+import sanitizado
 from imagen import IMAGEN, distancia, negros, oscuro, quieta
 
 CARPETA = os.environ.get("VELMORA_CARPETA", "")
@@ -151,6 +152,8 @@ class MENU:
         self.visible = None
         self.salones = 0
         self.stderr = tempfile.TemporaryFile()
+        self.informes = sanitizado.preparar(self.entorno)
+        self.informe = None
 
     def __enter__(self):
         if ventanas(TITULO):
@@ -164,6 +167,8 @@ class MENU:
         if self.proceso.poll() is None:
             self.proceso.kill()
             self.proceso.wait(10)
+        if self.informes:
+            self.informe = sanitizado.revisar(self.caso, self.informes, self.errores())
         self.stderr.close()
 
     def vivo(self):
