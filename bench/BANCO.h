@@ -29,9 +29,9 @@
 // reaches the scene, so the address it hands to such windows is never used.
 inline const std::string SIN_TECLA_A;
 
-using Reloj = std::chrono::steady_clock;
+using RELOJ = std::chrono::steady_clock;
 
-inline double segundos(Reloj::duration duracion) { return std::chrono::duration<double>(duracion).count(); }
+inline double segundos(RELOJ::duration duracion) { return std::chrono::duration<double>(duracion).count(); }
 
 // Every thread of the process counts: llvmpipe rasterises on threads of its own.
 inline double segundos_cpu() {
@@ -117,7 +117,7 @@ struct BANCO {
 //   rather than on the loop's first tick.
 // Call it first thing in main. Returns the step that failed, or nullptr.
 inline const char* arrancar(BANCO& banco) {
-    const Reloj::time_point entrada = Reloj::now();
+    const RELOJ::time_point entrada = RELOJ::now();
     banco.hasta_main_s = segundos_desde_inicio_proceso();
 
     curl_global_init(CURL_GLOBAL_ALL);
@@ -133,7 +133,7 @@ inline const char* arrancar(BANCO& banco) {
     if (!al_install_keyboard()) return "al_install_keyboard";
     if (!al_install_mouse()) return "al_install_mouse";
     al_set_new_bitmap_flags(ALLEGRO_MIN_LINEAR | ALLEGRO_MAG_LINEAR);
-    const Reloj::time_point iniciado = Reloj::now();
+    const RELOJ::time_point iniciado = RELOJ::now();
     banco.pantalla = al_create_display(800, 600);
     if (!banco.pantalla) return "al_create_display";
     banco.cola = al_create_event_queue();
@@ -146,11 +146,11 @@ inline const char* arrancar(BANCO& banco) {
     al_clear_to_color(al_map_rgb(0, 0, 0));
     al_flip_display();
     al_set_window_title(banco.pantalla, "Velmora 2011");
-    const Reloj::time_point con_pantalla = Reloj::now();
+    const RELOJ::time_point con_pantalla = RELOJ::now();
     banco.escena = std::make_unique<ESCENA_MENU>(banco.cola, SIN_TECLA_A);
-    const Reloj::time_point con_escena = Reloj::now();
+    const RELOJ::time_point con_escena = RELOJ::now();
     tick(*banco.escena);
-    const Reloj::time_point primer_fotograma = Reloj::now();
+    const RELOJ::time_point primer_fotograma = RELOJ::now();
 
     banco.iniciar_s = segundos(iniciado - entrada);
     banco.pantalla_s = segundos(con_pantalla - iniciado);
@@ -195,7 +195,7 @@ inline VUELTA correr_menu(BANCO& banco, std::chrono::milliseconds duracion, bool
     const float angulo_antes = escena.angulo_rayos;
     const double cpu_antes = segundos_cpu();
     const double cpu_bucle_antes = segundos_cpu_hilo();
-    const Reloj::time_point inicio = Reloj::now();
+    const RELOJ::time_point inicio = RELOJ::now();
     if (con_temporizador) al_start_timer(temporizador);
     std::thread escape([&] {
         // The rate is taken between two ticks caught as they come, well after the start:
@@ -206,11 +206,11 @@ inline VUELTA correr_menu(BANCO& banco, std::chrono::milliseconds duracion, bool
             while (al_get_timer_count(temporizador) == visto) {
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
             }
-            return Reloj::now();
+            return RELOJ::now();
         };
         if (con_temporizador) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            const Reloj::time_point primero = esperar_tick();
+            const RELOJ::time_point primero = esperar_tick();
             const std::int64_t ticks_primero = al_get_timer_count(temporizador);
             std::this_thread::sleep_until(inicio + duracion);
             vuelta.segundos_tramo = segundos(esperar_tick() - primero);
@@ -228,7 +228,7 @@ inline VUELTA correr_menu(BANCO& banco, std::chrono::milliseconds duracion, bool
         al_emit_user_event(&banco.teclas, &evento, nullptr);
     });
     escena.ejecutar();
-    vuelta.pared_s = segundos(Reloj::now() - inicio);
+    vuelta.pared_s = segundos(RELOJ::now() - inicio);
     vuelta.cpu_s = segundos_cpu() - cpu_antes;
     vuelta.cpu_bucle_s = segundos_cpu_hilo() - cpu_bucle_antes;
     escape.join();

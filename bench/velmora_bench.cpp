@@ -100,10 +100,10 @@ void medir_ticks(benchmark::State& estado, DIBUJO&& dibujar) {
     const double cpu_antes = segundos_cpu();
     double peor = 0.0;
     for (auto _ : estado) {
-        const Reloj::time_point inicio = Reloj::now();
+        const RELOJ::time_point inicio = RELOJ::now();
         dibujar();
         al_flip_display();
-        peor = std::max(peor, segundos(Reloj::now() - inicio));
+        peor = std::max(peor, segundos(RELOJ::now() - inicio));
     }
     estado.counters["cpu_ms"] =
         benchmark::Counter((segundos_cpu() - cpu_antes) * 1e3, benchmark::Counter::kAvgIterations);
@@ -112,10 +112,10 @@ void medir_ticks(benchmark::State& estado, DIBUJO&& dibujar) {
 
 void BM_primer_fotograma(benchmark::State& estado, BANCO& banco) {
     for (auto _ : estado) {
-        const Reloj::time_point inicio = Reloj::now();
+        const RELOJ::time_point inicio = RELOJ::now();
         auto escena = std::make_unique<ESCENA_MENU>(banco.cola, SIN_TECLA_A);
         tick(*escena);
-        estado.SetIterationTime(segundos(Reloj::now() - inicio));
+        estado.SetIterationTime(segundos(RELOJ::now() - inicio));
     }
     const double desde_main = banco.iniciar_s + banco.pantalla_s + banco.escena_s + banco.primer_tick_s;
     estado.counters["desde_proceso_s"] = banco.hasta_main_s + desde_main;
@@ -158,9 +158,9 @@ void BM_tick_con_ventana(benchmark::State& estado, BANCO& banco) {
     const SERVIDOR_PUNTUACIONES servidor(SERVIDOR_PUNTUACIONES::MODO_NORMAL);
     SALON_FAMA& ventana = abrir_salon(*banco.escena, servidor);
 
-    const Reloj::time_point plazo = Reloj::now() + std::chrono::seconds(10);
+    const RELOJ::time_point plazo = RELOJ::now() + std::chrono::seconds(10);
     bool listo = false;
-    while (!listo && Reloj::now() < plazo) {
+    while (!listo && RELOJ::now() < plazo) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         listo = descarga_terminada(ventana);
     }
