@@ -4,7 +4,7 @@ dimming, closing, and a server that never answers."""
 import time
 
 from imagen import distancia
-from programa import MENU, PASO, SERVIDOR, abrir_salon, esperar_lista, xdotool
+from programa import MENU, PASO, SERVIDOR, TITULO, abrir_salon, esperar, esperar_lista, ventanas, xdotool
 
 
 def caso_salon_atascado(caso):
@@ -27,13 +27,20 @@ def caso_salon_atascado(caso):
         caso.comprobar(not any(filas[1:]), f"rows 1-14 should be empty while loading, text pixels: {filas[1:]}")
         xdotool("key", "Escape")
         inicio = time.monotonic()
-        codigo = menu.esperar_salida(10, "Escape during a stalled download")
+        # What the player sees is the window going: the display is destroyed once
+        # the scene, and with it the window and its download thread, is gone. The
+        # process's own end comes later, and under a sanitizer only after its leak
+        # scan, which says nothing about the download.
+        esperar("the window to close after Escape", lambda: not ventanas(TITULO), 10)
         tardanza = time.monotonic() - inicio
+        codigo = menu.esperar_salida(10, "Escape during a stalled download")
         caso.comprobar(codigo == 0, f"Escape during a stalled download: status {codigo}, not 0")
-        # A normal exit takes under 0.2 s; a download thread left sleeping in its
-        # one-second poll instead of being woken shows up as 0.5 s or more.
-        caso.comprobar(tardanza < 0.5, f"Escape during a stalled download took {tardanza:.2f} s to exit")
-        print(f"exit with a stalled download: {tardanza:.2f} s")
+        # A woken download lets the window close within a frame or two (0.03 s
+        # measured, under ASan too); a thread left sleeping in its one-second poll
+        # holds it for whatever is left of that second.
+        caso.comprobar(tardanza < 0.25,
+                       f"Escape during a stalled download took {tardanza:.2f} s to close the window")
+        print(f"window closed {tardanza:.2f} s after Escape with a stalled download")
 
 
 def caso_salon_lista(caso):
