@@ -182,6 +182,25 @@ static int vigilado(const void *objeto, int olvidar) {
 
 static int banderas_nuevas(void) { return ((int (*)(void))real("al_get_new_bitmap_flags"))(); }
 
+/* A call on one object, recorded by its pointer and handed on. */
+#define REGISTRA_OBJETO(funcion, tipo)                                 \
+    void funcion(tipo *objeto) {                                       \
+        const int propia = entrar();                                   \
+        if (propia) registrar(#funcion "\t%s", puntero(objeto).texto); \
+        ((void (*)(tipo *))real(#funcion))(objeto);                    \
+        salir();                                                       \
+    }
+
+/* The same for a thread or mutex, recorded only when its creation was; `olvidar`
+ * for a call that destroys it. */
+#define REGISTRA_VIGILADO(funcion, tipo, olvidar)                                              \
+    void funcion(tipo *objeto) {                                                               \
+        const int propia = entrar();                                                           \
+        if (propia && vigilado(objeto, olvidar)) registrar(#funcion "\t%s", puntero(objeto).texto); \
+        ((void (*)(tipo *))real(#funcion))(objeto);                                            \
+        salir();                                                                               \
+    }
+
 /* ---------------------------------------------------------------- start-up steps */
 
 #define FALLA_SIN_ARGUMENTOS(tipo, funcion, fallo)                   \
@@ -264,19 +283,14 @@ ALLEGRO_EVENT_QUEUE *al_create_event_queue(void) {
     return cola;
 }
 
-void al_start_timer(ALLEGRO_TIMER *temporizador) {
-    const int propia = entrar();
-    if (propia) registrar("al_start_timer\t%s", puntero(temporizador).texto);
-    ((void (*)(ALLEGRO_TIMER *))real("al_start_timer"))(temporizador);
-    salir();
-}
-
 void al_set_window_title(ALLEGRO_DISPLAY *pantalla, const char *titulo) {
     const int propia = entrar();
     if (propia) registrar("al_set_window_title\t%s", titulo != NULL ? titulo : "(null)");
     ((void (*)(ALLEGRO_DISPLAY *, const char *))real("al_set_window_title"))(pantalla, titulo);
     salir();
 }
+
+REGISTRA_OBJETO(al_start_timer, ALLEGRO_TIMER)
 
 /* ---------------------------------------------------------------- images */
 
@@ -333,20 +347,6 @@ ALLEGRO_THREAD *al_create_thread(void *(*funcion)(ALLEGRO_THREAD *, void *), voi
     return hilo;
 }
 
-void al_start_thread(ALLEGRO_THREAD *hilo) {
-    const int propia = entrar();
-    if (propia && vigilado(hilo, 0)) registrar("al_start_thread\t%s", puntero(hilo).texto);
-    ((void (*)(ALLEGRO_THREAD *))real("al_start_thread"))(hilo);
-    salir();
-}
-
-void al_destroy_thread(ALLEGRO_THREAD *hilo) {
-    const int propia = entrar();
-    if (propia && vigilado(hilo, 1)) registrar("al_destroy_thread\t%s", puntero(hilo).texto);
-    ((void (*)(ALLEGRO_THREAD *))real("al_destroy_thread"))(hilo);
-    salir();
-}
-
 ALLEGRO_MUTEX *al_create_mutex(void) {
     ALLEGRO_MUTEX *mutex = NULL;
     const int propia = entrar();
@@ -362,12 +362,9 @@ ALLEGRO_MUTEX *al_create_mutex(void) {
     return mutex;
 }
 
-void al_destroy_mutex(ALLEGRO_MUTEX *mutex) {
-    const int propia = entrar();
-    if (propia && vigilado(mutex, 1)) registrar("al_destroy_mutex\t%s", puntero(mutex).texto);
-    ((void (*)(ALLEGRO_MUTEX *))real("al_destroy_mutex"))(mutex);
-    salir();
-}
+REGISTRA_VIGILADO(al_start_thread, ALLEGRO_THREAD, 0)
+REGISTRA_VIGILADO(al_destroy_thread, ALLEGRO_THREAD, 1)
+REGISTRA_VIGILADO(al_destroy_mutex, ALLEGRO_MUTEX, 1)
 
 /* ---------------------------------------------------------------- shut-down steps */
 
@@ -378,26 +375,9 @@ void curl_global_cleanup(void) {
     salir();
 }
 
-void al_destroy_timer(ALLEGRO_TIMER *temporizador) {
-    const int propia = entrar();
-    if (propia) registrar("al_destroy_timer\t%s", puntero(temporizador).texto);
-    ((void (*)(ALLEGRO_TIMER *))real("al_destroy_timer"))(temporizador);
-    salir();
-}
-
-void al_destroy_display(ALLEGRO_DISPLAY *pantalla) {
-    const int propia = entrar();
-    if (propia) registrar("al_destroy_display\t%s", puntero(pantalla).texto);
-    ((void (*)(ALLEGRO_DISPLAY *))real("al_destroy_display"))(pantalla);
-    salir();
-}
-
-void al_destroy_event_queue(ALLEGRO_EVENT_QUEUE *cola) {
-    const int propia = entrar();
-    if (propia) registrar("al_destroy_event_queue\t%s", puntero(cola).texto);
-    ((void (*)(ALLEGRO_EVENT_QUEUE *))real("al_destroy_event_queue"))(cola);
-    salir();
-}
+REGISTRA_OBJETO(al_destroy_timer, ALLEGRO_TIMER)
+REGISTRA_OBJETO(al_destroy_display, ALLEGRO_DISPLAY)
+REGISTRA_OBJETO(al_destroy_event_queue, ALLEGRO_EVENT_QUEUE)
 
 void al_uninstall_audio(void) {
     const int propia = entrar();
