@@ -85,15 +85,15 @@ std::string principio_enorme() {
 std::string texto_esperado(MODO modo) {
     switch (modo) {
     case SERVIDOR_PUNTUACIONES::MODO_NORMAL:
-    case SERVIDOR_PUNTUACIONES::MODO_TROCEADO: return std::string(SERVIDOR_PUNTUACIONES::LISTA);
+    case SERVIDOR_PUNTUACIONES::MODO_TROCEADO:
+    case SERVIDOR_PUNTUACIONES::MODO_GOTEO: return std::string(SERVIDOR_PUNTUACIONES::LISTA);
     case SERVIDOR_PUNTUACIONES::MODO_CRLF: return con_crlf(SERVIDOR_PUNTUACIONES::LISTA);
     case SERVIDOR_PUNTUACIONES::MODO_404: return "NO ENCONTRADO\n404\n";
     case SERVIDOR_PUNTUACIONES::MODO_500: return "ERROR DEL SERVIDOR\n500\n";
     case SERVIDOR_PUNTUACIONES::MODO_VACIO: return "";
     case SERVIDOR_PUNTUACIONES::MODO_ENORME: return principio_enorme();
     case SERVIDOR_PUNTUACIONES::MODO_CORTADO: return "ANA\n7" + FALLO;
-    case SERVIDOR_PUNTUACIONES::MODO_ATASCADO:
-    case SERVIDOR_PUNTUACIONES::MODO_GOTEO: break;
+    case SERVIDOR_PUNTUACIONES::MODO_ATASCADO: break;
     }
     throw std::logic_error("a stalled reply has no final text");
 }
