@@ -17,7 +17,7 @@ struct LLAMADA {
     std::string texto;             // the path loaded, or the text drawn
     unsigned char r = 0, g = 0, b = 0, a = 0;  // the tint or colour, as bytes
     float rf = 0, gf = 0, bf = 0, af = 0;      // the same, as Allegro's floats
-    std::vector<float> numeros;    // the remaining float arguments, in order
+    std::vector<float> numeros;    // the remaining numbers, in order: coordinates, a font's size
     int flags = 0;
 };
 

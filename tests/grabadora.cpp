@@ -7,6 +7,8 @@
 #include <dlfcn.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -29,12 +31,13 @@ LLAMADA llamada(const char* funcion, const void* objeto, ALLEGRO_COLOR color, st
     return l;
 }
 
-void* cargar(const char* funcion, const char* ruta) {
+void* cargar(const char* funcion, const char* ruta, std::vector<float> numeros, int flags) {
     GRABADORA& g = GRABADORA::actual();
     LLAMADA l;
     l.funcion = funcion;
     l.texto = ruta;
-    l.flags = al_get_new_bitmap_flags();
+    l.numeros = std::move(numeros);
+    l.flags = flags;
     if (g.faltan.count(ruta)) {
         g.llamadas.push_back(l);
         return nullptr;
@@ -116,14 +119,15 @@ std::vector<std::string> GRABADORA::liberaciones() const {
     return rutas_liberadas;
 }
 
+// A bitmap's flags are the new-bitmap flags in force; a font's are its own argument.
 ALLEGRO_BITMAP* al_load_bitmap(const char* ruta) {
-    return static_cast<ALLEGRO_BITMAP*>(cargar("al_load_bitmap", ruta));
+    return static_cast<ALLEGRO_BITMAP*>(cargar("al_load_bitmap", ruta, {}, al_get_new_bitmap_flags()));
 }
 
 void al_destroy_bitmap(ALLEGRO_BITMAP* imagen) { liberar("al_destroy_bitmap", imagen); }
 
-ALLEGRO_FONT* al_load_font(const char* ruta, int, int) {
-    return static_cast<ALLEGRO_FONT*>(cargar("al_load_font", ruta));
+ALLEGRO_FONT* al_load_font(const char* ruta, int tamano, int flags) {
+    return static_cast<ALLEGRO_FONT*>(cargar("al_load_font", ruta, {static_cast<float>(tamano)}, flags));
 }
 
 void al_destroy_font(ALLEGRO_FONT* fuente) { liberar("al_destroy_font", fuente); }

@@ -281,8 +281,20 @@ TEST_F(SalonFama, SinFondoNiFuenteNoFallaYNoTieneArea) {
     EXPECT_EQ(salon->x, 250);
 }
 
-TEST_F(SalonFama, SeDestruyeEnSuOrdenYNuncaDibujaElBoton) {
+TEST_F(SalonFama, CargaYDestruyeEnSuOrdenYNuncaDibujaElBoton) {
     auto salon = salon_en(250, 200);
+    std::vector<std::string> cargados;
+    for (const LLAMADA& l : g.llamadas) {
+        if (l.funcion.rfind("al_load_", 0) == 0) cargados.push_back(l.funcion + " " + l.texto);
+    }
+    EXPECT_EQ(cargados, (std::vector<std::string>{"al_load_bitmap MENU_img/menu.png",
+                                                  "al_load_bitmap MENU_img/boton_menu.png",
+                                                  "al_load_font font/consola.ttf"}));
+    const std::vector<LLAMADA> fuentes = g.de("al_load_font");
+    ASSERT_EQ(fuentes.size(), 1u);
+    EXPECT_EQ(fuentes[0].numeros, std::vector<float>{17}) << "the font's size";
+    EXPECT_EQ(fuentes[0].flags, 0);
+
     const void* boton = salon->boton;
     ASSERT_NE(boton, nullptr);
     salon->dibujar();
