@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -85,6 +86,7 @@ void GRABADORA::reiniciar() {
     al_voltear = nullptr;
     sin_hilo = false;
     sin_mutex = false;
+    retraso_parar = std::chrono::milliseconds(0);
 }
 
 std::vector<LLAMADA> GRABADORA::de(const std::string& funcion) const {
@@ -206,6 +208,13 @@ ALLEGRO_THREAD* al_create_thread(void* (*procedimiento)(ALLEGRO_THREAD*, void*),
 ALLEGRO_MUTEX* al_create_mutex() {
     if (GRABADORA::actual().sin_mutex) return nullptr;
     return real<ALLEGRO_MUTEX*()>("al_create_mutex")();
+}
+
+// Only the program's own calls are held: al_join_thread sets the flag through
+// Allegro's internal function, not through this one.
+void al_set_thread_should_stop(ALLEGRO_THREAD* hilo) {
+    std::this_thread::sleep_for(GRABADORA::actual().retraso_parar);
+    real<void(ALLEGRO_THREAD*)>("al_set_thread_should_stop")(hilo);
 }
 
 void al_flip_display() {

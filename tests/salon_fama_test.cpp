@@ -340,6 +340,24 @@ TEST_F(SalonFama, CerrarConElServidorMudoNoDetieneElHiloPrincipal) {
     }
 }
 
+// The thread is told to stop before its poll is woken: woken first, it may look
+// for the stop too early and sleep in its poll again, for up to a second. A main
+// thread held between the two calls, by the stand-in, shows that every time.
+TEST_F(SalonFama, AlCerrarElHiloSabeQueDebePararAntesDeDespertar) {
+    constexpr auto retraso = 200ms;
+    g.retraso_parar = retraso;
+    auto salon = salon_en(250, 200);
+    ASSERT_TRUE(mudo.esperar_peticiones(1, 5s));
+    // The request is out; the thread is given time to settle into its poll.
+    std::this_thread::sleep_for(300ms);
+
+    const auto inicio = std::chrono::steady_clock::now();
+    salon.reset();
+    const std::chrono::duration<double, std::milli> duracion = std::chrono::steady_clock::now() - inicio;
+    EXPECT_GE(duracion, retraso) << "the stop went through the stand-in";
+    EXPECT_LT(duracion, retraso + 400ms) << "closing took " << duracion.count() << " ms";
+}
+
 // Out of threads or mutexes, a window must neither abort nor touch what it did
 // not get: it lists the failure text at once and lives and closes as any other.
 TEST_F(SalonFama, SinHiloOSinMutexMuestraElTextoDeFalloEnSeguida) {
