@@ -30,13 +30,16 @@ public:
     // A server that answers too slowly to finish within this is given up on like one
     // that never answers, so that a window always ends up listing something.
     static constexpr std::chrono::milliseconds LIMITE_TRANSFERENCIA{30000};
+    // One that never completes the connection is given up on sooner.
     static constexpr std::chrono::milliseconds LIMITE_CONEXION{10000};
 
-    // The limit is an argument only so that a test can shorten it.
+    // The limits are arguments only so that a test can shorten them.
     explicit ESTADO_DESCARGA(std::string direccion,
-                             std::chrono::milliseconds limite_transferencia = LIMITE_TRANSFERENCIA)
+                             std::chrono::milliseconds limite_transferencia = LIMITE_TRANSFERENCIA,
+                             std::chrono::milliseconds limite_conexion = LIMITE_CONEXION)
         : mutex(al_create_mutex()), texto(), listo(false), url(std::move(direccion)),
-          limite(limite_transferencia), multi(curl_multi_init()) {}
+          limite_transferencia(limite_transferencia), limite_conexion(limite_conexion),
+          multi(curl_multi_init()) {}
 
     ~ESTADO_DESCARGA() {
         curl_multi_cleanup(multi);
@@ -62,8 +65,8 @@ public:
             curl_easy_setopt(curl, CURLOPT_WRITEDATA, estado);
             // libcurl's signal-based time-outs are unsafe with threads.
             curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-            curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(LIMITE_CONEXION.count()));
-            curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(estado->limite.count()));
+            curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(estado->limite_conexion.count()));
+            curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(estado->limite_transferencia.count()));
             resultado = estado->transferir(hilo, curl);
             curl_easy_cleanup(curl);
         }
@@ -111,7 +114,8 @@ private:
     }
 
     std::string url;
-    std::chrono::milliseconds limite;
+    std::chrono::milliseconds limite_transferencia;
+    std::chrono::milliseconds limite_conexion;
     CURLM* multi;
 };
 

@@ -9,7 +9,7 @@ raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 PAQUETES_JUEGO=(
   cmake make g++ pkg-config
   liballegro5-dev liballegro-image5-dev liballegro-ttf5-dev liballegro-audio5-dev
-  liballegro-acodec5-dev liballegro-dialog5-dev libcurl4-openssl-dev
+  liballegro-acodec5-dev liballegro-dialog5-dev libcurl4-openssl-dev libx11-dev
   fonts-dejavu-core libgl1-mesa-dri x11-utils python3
 )
 

@@ -14,6 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef ALLEGRO_WITH_XWINDOWS
+#include <X11/Xlib.h>
+#include <unistd.h>
+#endif
+
 int main() {
     curl_global_init(CURL_GLOBAL_ALL);
 
@@ -40,6 +45,19 @@ int main() {
 #ifdef SIGPIPE
     // A server that drops the connection must not kill the menu.
     std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef ALLEGRO_WITH_XWINDOWS
+    // Xlib's own handler of a lost X server calls exit() from whichever thread
+    // noticed, most often Allegro's event thread: the clean-up al_init registered
+    // then runs beside the main thread and hangs or crashes. This one ends the
+    // process at once, through calls that take no lock. Allegro sets no handler of
+    // its own, so set before al_init it covers every connection from the first.
+    XSetIOErrorHandler([](Display*) -> int {
+        const char aviso[] = "velmora: the connection to the X server was lost\n";
+        // Nothing is left to do if even this write fails.
+        [[maybe_unused]] const ssize_t escrito = write(STDERR_FILENO, aviso, sizeof aviso - 1);
+        _exit(1);
+    });
 #endif
 
     if (!al_init()) return fallo("Failed to initialize allegro!");

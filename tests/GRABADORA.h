@@ -3,6 +3,7 @@
 
 #include <allegro5/allegro.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <set>
@@ -17,14 +18,15 @@ struct LLAMADA {
     std::string texto;             // the path loaded, or the text drawn
     unsigned char r = 0, g = 0, b = 0, a = 0;  // the tint or colour, as bytes
     float rf = 0, gf = 0, bf = 0, af = 0;      // the same, as Allegro's floats
-    std::vector<float> numeros;    // the remaining float arguments, in order
+    std::vector<float> numeros;    // the remaining numbers, in order: coordinates, a font's size
     int flags = 0;
 };
 
 // The test binary's stand-in for Allegro's drawing, loading and flipping calls: it
 // records every call and hands out fake handles, so that a test can run real ticks
 // of the scene and of its windows without a display or data files. Threads and
-// mutexes are Allegro's own, unless a test asks for their creation to fail.
+// mutexes are Allegro's own, unless a test asks for their creation to fail or for
+// a thread's stop to come late.
 class GRABADORA {
 public:
     static GRABADORA& actual();
@@ -47,6 +49,9 @@ public:
     std::function<void()> al_voltear;               // run on every al_flip_display
     bool sin_hilo = false;                          // al_create_thread gives no thread
     bool sin_mutex = false;                         // al_create_mutex gives no mutex
+    // al_set_thread_should_stop waits this long before Allegro's: the caller is
+    // held there as if it had lost the processor between that call and the next.
+    std::chrono::milliseconds retraso_parar{0};
     std::map<const void*, std::string> rutas;       // every live fake handle's path
 };
 

@@ -61,6 +61,47 @@ std::uint16_t puerto_libre() {
     return ntohs(enlace.sin_port);
 }
 
+// A server whose listen queue is already full, so that a client's handshake never
+// completes: the queue holds one connection, made here and never accepted, and the
+// kernel drops every later SYN. A socket that only listened would not do, since the
+// kernel completes the handshakes for it before any accept.
+class COLA_LLENA {
+public:
+    COLA_LLENA() : escucha(socket(AF_INET, SOCK_STREAM, 0)), aparcada(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in enlace{};
+        enlace.sin_family = AF_INET;
+        enlace.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t largo = sizeof enlace;
+        const bool llena = escucha >= 0 && aparcada >= 0 &&
+                           bind(escucha, reinterpret_cast<const sockaddr*>(&enlace), sizeof enlace) == 0 &&
+                           listen(escucha, 0) == 0 &&
+                           getsockname(escucha, reinterpret_cast<sockaddr*>(&enlace), &largo) == 0 &&
+                           connect(aparcada, reinterpret_cast<const sockaddr*>(&enlace), sizeof enlace) == 0;
+        if (!llena) {
+            cerrar();
+            throw std::runtime_error("cannot fill a listen queue");
+        }
+        numero = ntohs(enlace.sin_port);
+    }
+
+    ~COLA_LLENA() { cerrar(); }
+
+    COLA_LLENA(const COLA_LLENA&) = delete;
+    COLA_LLENA& operator=(const COLA_LLENA&) = delete;
+
+    std::uint16_t puerto() const { return numero; }
+
+private:
+    void cerrar() {
+        if (aparcada >= 0) close(aparcada);
+        if (escucha >= 0) close(escucha);
+    }
+
+    int escucha;
+    int aparcada;
+    std::uint16_t numero = 0;
+};
+
 std::string con_crlf(std::string_view texto) {
     std::string resultado;
     for (const char c : texto) {
@@ -108,8 +149,9 @@ struct RESULTADO {
 class DESCARGA {
 public:
     explicit DESCARGA(const std::string& url,
-                      std::chrono::milliseconds limite = ESTADO_DESCARGA::LIMITE_TRANSFERENCIA)
-        : estado(url, limite), hilo(nullptr) {
+                      std::chrono::milliseconds limite_transferencia = ESTADO_DESCARGA::LIMITE_TRANSFERENCIA,
+                      std::chrono::milliseconds limite_conexion = ESTADO_DESCARGA::LIMITE_CONEXION)
+        : estado(url, limite_transferencia, limite_conexion), hilo(nullptr) {
         // Joining a thread that has not finished starting sleeps through al_rest,
         // which needs the system driver; al_init is idempotent.
         if (!al_init()) throw std::runtime_error("al_init failed");
@@ -252,6 +294,21 @@ TEST(DescargaLimite, UnServidorQueGoteaSeAbandonaAlAcabarElPlazo) {
     EXPECT_EQ(resultado.texto.substr(recibido.size()), FALLO);
     EXPECT_FALSE(recibido.empty()) << "a few bytes trickled in first";
     EXPECT_EQ(std::string(SERVIDOR_PUNTUACIONES::LISTA).rfind(recibido, 0), 0u) << "they are the list's first bytes";
+}
+
+// A server that never completes the connection is given up on at the connection's
+// limit, well before the transfer's.
+TEST(DescargaLimite, UnaConexionQueNoSeCompletaSeAbandonaAlAcabarSuPlazo) {
+    EXPECT_EQ(ESTADO_DESCARGA::LIMITE_CONEXION, 10s);
+    COLA_LLENA servidor;
+    const auto inicio = std::chrono::steady_clock::now();
+    DESCARGA descarga(direccion(servidor.puerto()), 30s, 1s);
+    const RESULTADO resultado = descarga.esperar_fin();
+    const auto duracion = std::chrono::steady_clock::now() - inicio;
+    EXPECT_TRUE(resultado.listo);
+    EXPECT_GE(duracion, 1s);
+    EXPECT_LT(duracion, 3s);
+    EXPECT_EQ(resultado.texto, FALLO);
 }
 
 struct CASO_ABANDONO {

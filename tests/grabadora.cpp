@@ -7,6 +7,9 @@
 #include <dlfcn.h>
 
 #include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -29,12 +32,13 @@ LLAMADA llamada(const char* funcion, const void* objeto, ALLEGRO_COLOR color, st
     return l;
 }
 
-void* cargar(const char* funcion, const char* ruta) {
+void* cargar(const char* funcion, const char* ruta, std::vector<float> numeros, int flags) {
     GRABADORA& g = GRABADORA::actual();
     LLAMADA l;
     l.funcion = funcion;
     l.texto = ruta;
-    l.flags = al_get_new_bitmap_flags();
+    l.numeros = std::move(numeros);
+    l.flags = flags;
     if (g.faltan.count(ruta)) {
         g.llamadas.push_back(l);
         return nullptr;
@@ -82,6 +86,7 @@ void GRABADORA::reiniciar() {
     al_voltear = nullptr;
     sin_hilo = false;
     sin_mutex = false;
+    retraso_parar = std::chrono::milliseconds(0);
 }
 
 std::vector<LLAMADA> GRABADORA::de(const std::string& funcion) const {
@@ -116,14 +121,15 @@ std::vector<std::string> GRABADORA::liberaciones() const {
     return rutas_liberadas;
 }
 
+// A bitmap's flags are the new-bitmap flags in force; a font's are its own argument.
 ALLEGRO_BITMAP* al_load_bitmap(const char* ruta) {
-    return static_cast<ALLEGRO_BITMAP*>(cargar("al_load_bitmap", ruta));
+    return static_cast<ALLEGRO_BITMAP*>(cargar("al_load_bitmap", ruta, {}, al_get_new_bitmap_flags()));
 }
 
 void al_destroy_bitmap(ALLEGRO_BITMAP* imagen) { liberar("al_destroy_bitmap", imagen); }
 
-ALLEGRO_FONT* al_load_font(const char* ruta, int, int) {
-    return static_cast<ALLEGRO_FONT*>(cargar("al_load_font", ruta));
+ALLEGRO_FONT* al_load_font(const char* ruta, int tamano, int flags) {
+    return static_cast<ALLEGRO_FONT*>(cargar("al_load_font", ruta, {static_cast<float>(tamano)}, flags));
 }
 
 void al_destroy_font(ALLEGRO_FONT* fuente) { liberar("al_destroy_font", fuente); }
@@ -202,6 +208,13 @@ ALLEGRO_THREAD* al_create_thread(void* (*procedimiento)(ALLEGRO_THREAD*, void*),
 ALLEGRO_MUTEX* al_create_mutex() {
     if (GRABADORA::actual().sin_mutex) return nullptr;
     return real<ALLEGRO_MUTEX*()>("al_create_mutex")();
+}
+
+// Only the program's own calls are held: al_join_thread sets the flag through
+// Allegro's internal function, not through this one.
+void al_set_thread_should_stop(ALLEGRO_THREAD* hilo) {
+    std::this_thread::sleep_for(GRABADORA::actual().retraso_parar);
+    real<void(ALLEGRO_THREAD*)>("al_set_thread_should_stop")(hilo);
 }
 
 void al_flip_display() {

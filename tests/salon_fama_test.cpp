@@ -281,8 +281,20 @@ TEST_F(SalonFama, SinFondoNiFuenteNoFallaYNoTieneArea) {
     EXPECT_EQ(salon->x, 250);
 }
 
-TEST_F(SalonFama, SeDestruyeEnSuOrdenYNuncaDibujaElBoton) {
+TEST_F(SalonFama, CargaYDestruyeEnSuOrdenYNuncaDibujaElBoton) {
     auto salon = salon_en(250, 200);
+    std::vector<std::string> cargados;
+    for (const LLAMADA& l : g.llamadas) {
+        if (l.funcion.rfind("al_load_", 0) == 0) cargados.push_back(l.funcion + " " + l.texto);
+    }
+    EXPECT_EQ(cargados, (std::vector<std::string>{"al_load_bitmap MENU_img/menu.png",
+                                                  "al_load_bitmap MENU_img/boton_menu.png",
+                                                  "al_load_font font/consola.ttf"}));
+    const std::vector<LLAMADA> fuentes = g.de("al_load_font");
+    ASSERT_EQ(fuentes.size(), 1u);
+    EXPECT_EQ(fuentes[0].numeros, std::vector<float>{17}) << "the font's size";
+    EXPECT_EQ(fuentes[0].flags, 0);
+
     const void* boton = salon->boton;
     ASSERT_NE(boton, nullptr);
     salon->dibujar();
@@ -326,6 +338,24 @@ TEST_F(SalonFama, CerrarConElServidorMudoNoDetieneElHiloPrincipal) {
         const auto duracion = std::chrono::steady_clock::now() - inicio;
         EXPECT_LT(duracion, 100ms);
     }
+}
+
+// The thread is told to stop before its poll is woken: woken first, it may look
+// for the stop too early and sleep in its poll again, for up to a second. A main
+// thread held between the two calls, by the stand-in, shows that every time.
+TEST_F(SalonFama, AlCerrarElHiloSabeQueDebePararAntesDeDespertar) {
+    constexpr auto retraso = 200ms;
+    g.retraso_parar = retraso;
+    auto salon = salon_en(250, 200);
+    ASSERT_TRUE(mudo.esperar_peticiones(1, 5s));
+    // The request is out; the thread is given time to settle into its poll.
+    std::this_thread::sleep_for(300ms);
+
+    const auto inicio = std::chrono::steady_clock::now();
+    salon.reset();
+    const std::chrono::duration<double, std::milli> duracion = std::chrono::steady_clock::now() - inicio;
+    EXPECT_GE(duracion, retraso) << "the stop went through the stand-in";
+    EXPECT_LT(duracion, retraso + 400ms) << "closing took " << duracion.count() << " ms";
 }
 
 // Out of threads or mutexes, a window must neither abort nor touch what it did

@@ -128,6 +128,85 @@ def leer_ppm(datos, nombre):
     return IMAGEN(ancho, alto, rgb, nombre)
 
 
+# ---------------------------------------------------------------- an X server of the case's own
+
+class XVFB:
+    """An Xvfb of the case's own, for a case that takes the X server away under the
+    menu: for the span of a with block its display is DISPLAY, so that the menu
+    started in the block and the X tools above use it. It picks a free display
+    number itself, like test.sh's, and for the same reason never resets."""
+
+    def __init__(self):
+        self.proceso = None
+        self.numero = None
+        self.enchufe = None
+        self.anterior = None
+        self.stderr = tempfile.TemporaryFile()
+
+    def __enter__(self):
+        lector, escritor = os.pipe()
+        try:
+            self.proceso = subprocess.Popen(["Xvfb", "-displayfd", str(escritor), "-screen", "0", "1024x768x24",
+                                             "-nolisten", "tcp", "-noreset"],
+                                            pass_fds=(escritor,), stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.DEVNULL, stderr=self.stderr)
+        finally:
+            os.close(escritor)
+        # The number comes once the server takes connections.
+        leido = b""
+        try:
+            fin = time.monotonic() + 10
+            while b"\n" not in leido and time.monotonic() < fin:
+                listo, _, _ = select.select([lector], [], [], 0.2)
+                if listo:
+                    trozo = os.read(lector, 16)
+                    if not trozo:
+                        break
+                    leido += trozo
+        finally:
+            os.close(lector)
+        if b"\n" not in leido:
+            self.cerrar()
+            self.stderr.seek(0)
+            motivo = self.stderr.read().decode(errors="replace")
+            self.stderr.close()
+            raise FALLO(f"Xvfb gave no display number; its stderr:\n{motivo}")
+        self.numero = int(leido)
+        ruta = f"/tmp/.X11-unix/X{self.numero}"
+        with contextlib.suppress(FileNotFoundError):
+            self.enchufe = (ruta, os.stat(ruta).st_ino)
+        self.anterior = os.environ.get("DISPLAY")
+        os.environ["DISPLAY"] = f":{self.numero}"
+        return self
+
+    def matar(self):
+        """The server goes at once, as a crashed one would."""
+        self.proceso.kill()
+        self.proceso.wait(10)
+
+    def cerrar(self):
+        if self.proceso.poll() is None:
+            self.proceso.terminate()
+            try:
+                self.proceso.wait(5)
+            except subprocess.TimeoutExpired:
+                self.matar()
+        # A killed server leaves its socket file behind. It goes only while it is
+        # still that file: a server started since on the same number made its own.
+        if self.enchufe is not None:
+            with contextlib.suppress(FileNotFoundError):
+                if os.stat(self.enchufe[0]).st_ino == self.enchufe[1]:
+                    os.remove(self.enchufe[0])
+
+    def __exit__(self, *error):
+        if self.anterior is None:
+            os.environ.pop("DISPLAY", None)
+        else:
+            os.environ["DISPLAY"] = self.anterior
+        self.cerrar()
+        self.stderr.close()
+
+
 # ---------------------------------------------------------------- the menu
 
 def copiar_arbol(destino):
