@@ -220,6 +220,8 @@ def copiar_arbol(destino):
 class MENU:
     """The program, started from a run tree, for the span of a with block."""
 
+    ORDEN = ["./velmora"]
+
     def __init__(self, caso, carpeta=None, entorno=None):
         self.caso = caso
         self.carpeta = carpeta or CARPETA
@@ -237,7 +239,7 @@ class MENU:
     def __enter__(self):
         if ventanas(TITULO):
             raise FALLO(f"a window titled {TITULO!r} is already open on {os.environ['DISPLAY']}")
-        self.proceso = subprocess.Popen(["./velmora"], cwd=self.carpeta, env=self.entorno,
+        self.proceso = subprocess.Popen(self.ORDEN, cwd=self.carpeta, env=self.entorno,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=self.stderr)
         return self
@@ -290,6 +292,16 @@ class MENU:
             xdotool("windowfocus", "--sync", self.id)
         return self.id
 
+    def lienzo(self):
+        """The X window that shows what the program draws, in its own coordinates."""
+        return self.ventana()
+
+    def rand(self, cuantos):
+        """The first values of the program's unseeded rand(): glibc's sequence after srand(1)."""
+        libc = ctypes.CDLL("libc.so.6")
+        libc.srand(1)
+        return [libc.rand() for _ in range(cuantos)]
+
     def escena(self):
         """Waits for the window and for the fade-in to be over, and returns the
         first picture of the uncovered scene. The fade darkens every pixel less on
@@ -327,7 +339,7 @@ class MENU:
         xdotool("key", "--delay", "30", *teclas)
 
     def raton(self, x, y):
-        xdotool("mousemove", "--window", self.ventana(), str(x), str(y))
+        xdotool("mousemove", "--window", self.lienzo(), str(x), str(y))
 
     def boton(self, abajo):
         xdotool("mousedown" if abajo else "mouseup", "1")
@@ -343,11 +355,11 @@ class MENU:
         return FALLO(f"velmora exited with {self.proceso.returncode}; its stderr:\n{self.errores()}")
 
     def captura(self, nombre, guardar=True):
-        ventana = self.ventana()
+        lienzo = self.lienzo()
         if not self.vivo():
             raise self.muerto()
         try:
-            hecho = ejecutar("import", "-window", ventana, "-depth", "8", "ppm:-")
+            hecho = ejecutar("import", "-window", lienzo, "-depth", "8", "ppm:-")
         except FALLO:
             # import waits on a window that vanished under it.
             if not self.vivo():
@@ -423,12 +435,10 @@ class SERVIDOR:
 
 # ---------------------------------------------------------------- hall of fame windows
 
-def posiciones_salon(cuantas):
+def posiciones_salon(menu, cuantas):
     """Where the menu's hall of fame windows open, in order: x comes from the
-    program's unseeded rand(), the same sequence as glibc's after srand(1)."""
-    libc = ctypes.CDLL("libc.so.6")
-    libc.srand(1)
-    return [(200 + libc.rand() % 100, 200) for _ in range(cuantas)]
+    program's unseeded rand()."""
+    return [(200 + valor % 100, 200) for valor in menu.rand(cuantas)]
 
 
 class SALON:
@@ -480,7 +490,7 @@ def abrir_salon(menu):
     menu.escena()
     sin_ventana = menu.captura("sin-ventana")
     menu.salones += 1
-    salon = SALON(*posiciones_salon(menu.salones)[-1])
+    salon = SALON(*posiciones_salon(menu, menu.salones)[-1])
     menu.teclas("a")
     menu.esperar_imagen("ventana", lambda imagen, _: salon.a_la_vista(imagen, sin_ventana),
                         f"A to open hall of fame window {menu.salones} at {salon.x}, {salon.y}",
