@@ -81,6 +81,16 @@ def esperar_sitio(menu, antes, salon, dx, dy, nombre, que):
                                detalle=lambda imagen: f"its match there is {coincidencia(antes, imagen, salon, dx, dy):.0f}")
 
 
+def arrastrar(menu, x, y, dx, dy):
+    """Holds the button down at x, y and moves the pointer by dx, dy in steps small
+    enough that every one lands inside the window being dragged."""
+    menu.raton(x, y)
+    menu.boton(True)
+    for paso in range(1, 13):
+        menu.raton(x + dx * paso // 12, y + dy * paso // 12)
+    menu.boton(False)
+
+
 def caso_salon_arrastre(caso):
     """A drag moves the window by the dragged amount; a jump outside leaves it."""
     dx, dy = 60, 40
@@ -89,11 +99,7 @@ def caso_salon_arrastre(caso):
         antes, _ = esperar_lista(menu, salon)
         plena = salon.lejania(antes, sin_ventana)
         x, y = salon.x + 150, salon.y + 150
-        menu.raton(x, y)
-        menu.boton(True)
-        for paso in range(1, 13):
-            menu.raton(x + dx * paso // 12, y + dy * paso // 12)
-        menu.boton(False)
+        arrastrar(menu, x, y, dx, dy)
         movida = esperar_sitio(menu, antes, salon, dx, dy, "arrastrada", f"the window to follow the drag by {dx}, {dy}")
         comprobar_posicion(caso, antes, movida, salon, dx, dy, "after a drag")
 
