@@ -2,11 +2,13 @@
 """End-to-end tests of the menu: the built program in a real X window, driven by
 xdotool and looked at through screenshots taken with ImageMagick's import.
 
-usage: menu_e2e.py CASE     run one case (CTest runs each as its own test)
-       menu_e2e.py --list   print the case names, one a line
+usage: menu_e2e.py [--wine] CASE     run one case (CTest runs each as its own test)
+       menu_e2e.py [--wine] --list   print the case names, one a line
 
 A case is a function caso_<name>(caso) in one of the modules casos_*.py beside
-this file; programa.py describes the settings read from the environment.
+this file; programa.py describes the settings read from the environment. The
+Windows build's cases, which play velmora.exe under Wine (wine.py), are those of
+casos_wine.py and are reached with --wine; the other modules are the Linux build's.
 """
 
 import glob
@@ -20,12 +22,14 @@ from programa import CAPTURAS, CASO, FALLO, ejecutar
 SALTAR = 77
 
 
-def casos():
-    """Every case of every casos_*.py module, by name. A name given twice is a
-    mistake that would make one case hide the other."""
+def casos(wine):
+    """Every case of the Windows build's module or of the Linux build's, by name.
+    A name given twice is a mistake that would make one case hide the other."""
     encontrados = {}
     carpeta = os.path.dirname(os.path.abspath(__file__))
     for ruta in sorted(glob.glob(os.path.join(carpeta, "casos_*.py"))):
+        if (os.path.basename(ruta) == "casos_wine.py") != wine:
+            continue
         modulo = importlib.import_module(os.path.basename(ruta)[:-len(".py")])
         for nombre, funcion in vars(modulo).items():
             if not nombre.startswith("caso_") or getattr(funcion, "__module__", None) != modulo.__name__:
@@ -39,7 +43,10 @@ def casos():
 
 
 def main(argumentos):
-    todos = casos()
+    wine = argumentos[:1] == ["--wine"]
+    if wine:
+        argumentos = argumentos[1:]
+    todos = casos(wine)
     if argumentos == ["--list"]:
         print("\n".join(todos))
         return 0
