@@ -33,6 +33,11 @@ class IMAGEN:
             total += sum(1 for i in range(0, len(fila), 3) if condicion(fila[i], fila[i + 1], fila[i + 2]))
         return total
 
+    def marcas(self, x, y, w, h, condicion):
+        """Whether each pixel of the region meets the condition, row by row, as bytes of 0 and 1."""
+        return bytes(condicion(fila[i], fila[i + 1], fila[i + 2])
+                     for fila in self._filas(x, y, w, h) for i in range(0, len(fila), 3))
+
     def bloques(self, lado):
         return {(x, y): self.media(x, y, lado, lado)
                 for y in range(0, self.alto - lado + 1, lado)
