@@ -9,7 +9,7 @@ import time
 
 from casos_archivos import truncar
 from casos_salon import arrastrar, comprobar_posicion, esperar_sitio
-from imagen import REGIONES, comprobar_escena, distancia, oscuro, texto
+from imagen import ARENA, MAR, TITULO_L, comprobar_escena, distancia, oscuro, texto
 from programa import MENU, SERVIDOR, abrir_salon, ejecutar, esperar, esperar_lista, leer_ppm, puerto_configurado, xdotool
 from wine import MENU_WINE, instalado
 
@@ -18,6 +18,10 @@ from wine import MENU_WINE, instalado
 LINUX = {"ALSOFT_DRIVERS": "null"}
 # Pictures are set side by side in blocks this many pixels wide and high.
 LADO = 5
+# The parts of the scene that no animation reaches, which two runs draw alike
+# whenever they are looked at: not the sky, which the turning rays' far ends cross,
+# nor the drifting clouds.
+QUIETAS = [("sea", MAR), ("sand", ARENA), ("title", TITULO_L)]
 
 
 def diferencia(a, region, b, x, y):
@@ -42,9 +46,9 @@ def caso_escena(caso):
     with instalado() as carpeta, MENU_WINE(caso, carpeta) as menu:
         windows = menu.escena()
         comprobar_escena(caso, windows)
-        for region in REGIONES:
+        for nombre, region in QUIETAS:
             peor, donde = diferencia(linux, region, windows, *region[:2])
-            caso.comprobar(peor < 4, f"region {region} differs from the Linux build's by {peor:.1f} "
+            caso.comprobar(peor < 2, f"{nombre} region {region} differs from the Linux build's by {peor:.1f} "
                                      f"at offset {donde}")
         menu.salir()
 
