@@ -21,6 +21,12 @@ public:
         al_set_new_bitmap_flags(banderas | ALLEGRO_MEMORY_BITMAP);
         ALLEGRO_BITMAP* imagen = al_load_bitmap(ruta);
         al_set_new_bitmap_flags(banderas);
+        // Allegro's Windows loader (GDI+) does not check the decoder's status and
+        // answers a damaged file with an empty bitmap; no PNG is empty.
+        if (imagen && (al_get_bitmap_width(imagen) == 0 || al_get_bitmap_height(imagen) == 0)) {
+            al_destroy_bitmap(imagen);
+            imagen = nullptr;
+        }
         if (!imagen) {
             std::fprintf(stderr, "velmora: cannot load image \"%s\"\n", ruta);
             return nullptr;

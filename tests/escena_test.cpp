@@ -632,6 +632,29 @@ TEST_F(Escena, LasImagenesSeCarganEnMemoriaYSoloLasBuenasPasanAVideo) {
     al_set_new_bitmap_flags(0);
 }
 
+// What Allegro's Windows loader makes of a damaged PNG: a bitmap with no pixels,
+// which is as good as none and is reported like a missing file.
+TEST_F(Escena, UnaImagenVaciaSeAvisaSeLiberaYSeSaltaComoUnaQueFalta) {
+    const std::pair<int, int> vacias[] = {{0, 0}, {0, 600}, {800, 0}};
+    for (const auto& [ancho, alto] : vacias) {
+        SCOPED_TRACE(std::to_string(ancho) + " x " + std::to_string(alto));
+        g.reiniciar();
+        g.tamanos["MENU_img/mar_dia.png"] = {ancho, alto};
+        testing::internal::CaptureStderr();
+        auto escena = nueva_escena();
+        const std::string avisos = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(avisos, "velmora: cannot load image \"MENU_img/mar_dia.png\"\n");
+        EXPECT_EQ(escena->mar, nullptr);
+        for (const LLAMADA& l : g.de("al_convert_bitmap")) EXPECT_NE(l.texto, "MENU_img/mar_dia.png");
+        const std::vector<std::string> liberadas = g.liberaciones();
+        EXPECT_EQ(liberadas, std::vector<std::string>{"MENU_img/mar_dia.png"}) << "released at once";
+
+        g.llamadas.clear();
+        escena->dibujar();
+        for (const LLAMADA& l : g.llamadas) EXPECT_NE(l.objeto, nullptr) << l.funcion;
+    }
+}
+
 TEST_F(Escena, UnaImagenQueFaltaSeAvisaUnaVezYSeSalta) {
     g.faltan = {"MENU_img/mar_dia.png", "imagenes/fade.png", "menu_img/particula.png"};
     testing::internal::CaptureStderr();

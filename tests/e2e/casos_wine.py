@@ -157,7 +157,8 @@ TRUNCADOS = ["MENU_img/arena.png", "MENU_img/menu.png"]
 
 def caso_archivo_danado(caso):
     """With an image cut to half velmora.exe still runs: its window opens, a hall of
-    fame window too, and Escape ends it at once with status 0."""
+    fame window too, stderr names the file as the Linux build does, and Escape ends
+    it at once with status 0."""
     with SERVIDOR("normal"):
         for ruta in TRUNCADOS:
             with caso.fila(ruta), instalado() as carpeta:
@@ -165,9 +166,9 @@ def caso_archivo_danado(caso):
                 with MENU_WINE(caso, carpeta) as menu:
                     abrir_salon(menu)
                     menu.salir(limite=2)
-                    # The Linux build reports the file; whether this one does
-                    # depends on its image loader, so what it said is only shown.
-                    print(f"{ruta} cut to half: stderr says {menu.errores().splitlines()}")
+                    aviso = f'velmora: cannot load image "{ruta}"'
+                    caso.comprobar(aviso in menu.errores().splitlines(),
+                                   f"{ruta} cut to half: stderr says {menu.errores().splitlines()}, not {aviso!r}")
 
 
 # Wine's sound drivers, every one it may have been built with: with none loaded
