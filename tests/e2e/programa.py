@@ -228,6 +228,13 @@ class MENU:
         # A variable given as None is taken out of the program's environment.
         self.entorno = {nombre: valor for nombre, valor in dict(os.environ, **(entorno or {})).items()
                         if valor is not None}
+        # With no runtime folder, PulseAudio's client library, which Allegro's audio
+        # tries first, makes one under HOME whose name it draws from the C library's
+        # rand(), as often as the state of HOME makes it retry: the hall of fame
+        # windows, which open where the program's own rand() says, would then open
+        # elsewhere. A folder of the run's own keeps rand() the program's.
+        self.ejecucion = tempfile.TemporaryDirectory()
+        self.entorno.setdefault("XDG_RUNTIME_DIR", self.ejecucion.name)
         self.proceso = None
         self.id = None
         self.visible = None
@@ -251,6 +258,7 @@ class MENU:
         if self.informes:
             self.informe = sanitizado.revisar(self.caso, self.informes, self.errores())
         self.stderr.close()
+        self.ejecucion.cleanup()
 
     def vivo(self):
         return self.proceso.poll() is None
