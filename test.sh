@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Everything, from a bare Debian 12: packages, the main build with the whole test
-# suite under an Xvfb of its own, then the sanitizer builds and the fuzzer. Each
+# suite under an Xvfb of its own, the Windows build played under Wine on that same
+# Xvfb, then the sanitizer builds and the fuzzer. Each
 # build is a configure preset of CMakePresets.json with a folder of its own, so a
 # second run only rebuilds what changed.
 set -euo pipefail
@@ -12,6 +13,7 @@ paquetes=(
   "${PAQUETES_JUEGO[@]}"
   clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
   xvfb xdotool imagemagick libx11-dev
+  g++-mingw-w64-x86-64-posix googletest wine wine64
 )
 
 # Xvfb picks a free display number itself and writes it once it listens. Without
@@ -123,6 +125,12 @@ else
   saltar "all tests (build-pruebas)"
 fi
 
+if etapa "Windows build (build-windows)" compilar windows; then
+  etapa "tests under Wine (build-windows)" ctest_en build-windows ctest || true
+else
+  saltar "tests under Wine (build-windows)"
+fi
+
 opciones_sanitizer
 if etapa "ASan+UBSan build (build-asan)" compilar asan; then
   etapa "unit tests under ASan+UBSan (build-asan)" ctest_en build-asan ctest -LE e2e || true
@@ -160,7 +168,7 @@ for i in "${!nombres[@]}"; do
     *) fallidas=$((fallidas + 1)) ;;
   esac
 done
-for carpeta in build-pruebas build-asan; do
+for carpeta in build-pruebas build-windows build-asan; do
   if compgen -G "$raiz/$carpeta/tests/e2e/capturas/*" >/dev/null; then
     echo "screenshots of failed end-to-end cases: $raiz/$carpeta/tests/e2e/capturas/"
   fi
