@@ -29,6 +29,13 @@ ExternalProject_Add(freetype
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
   BUILD_BYPRODUCTS ${velmora_prefijo}/lib/libfreetype.a)
 
+# The Allegro libraries the program links, addons before the core as a static link
+# wants them.
+set(velmora_allegro)
+foreach(parte IN ITEMS _acodec _audio _dialog _ttf _primitives _image _font "")
+  list(APPEND velmora_allegro ${velmora_prefijo}/lib/liballegro${parte}-static.a)
+endforeach()
+
 # Windows' own drivers: Direct3D drawing, DirectSound, Win32 message boxes and GDI+
 # for PNG, so no image or audio codec library comes along. Release logging would
 # write allegro.log into the player's folder.
@@ -44,15 +51,7 @@ ExternalProject_Add(allegro
     -DWANT_VIDEO=OFF -DWANT_PHYSFS=OFF -DWANT_OPENAL=OFF
     -DWANT_IMAGE_JPG=OFF -DWANT_IMAGE_PNG=OFF -DWANT_IMAGE_FREEIMAGE=OFF -DWANT_IMAGE_WEBP=OFF
     -DWANT_OPUS=OFF -DWANT_FLAC=OFF -DWANT_VORBIS=OFF -DWANT_MODAUDIO=OFF -DWANT_MP3=OFF
-  BUILD_BYPRODUCTS
-    ${velmora_prefijo}/lib/liballegro-static.a
-    ${velmora_prefijo}/lib/liballegro_acodec-static.a
-    ${velmora_prefijo}/lib/liballegro_audio-static.a
-    ${velmora_prefijo}/lib/liballegro_dialog-static.a
-    ${velmora_prefijo}/lib/liballegro_font-static.a
-    ${velmora_prefijo}/lib/liballegro_image-static.a
-    ${velmora_prefijo}/lib/liballegro_primitives-static.a
-    ${velmora_prefijo}/lib/liballegro_ttf-static.a)
+  BUILD_BYPRODUCTS ${velmora_allegro})
 
 # The score server speaks plain HTTP, so HTTP is all libcurl keeps: no TLS, no other
 # protocol, no compression.
@@ -76,21 +75,14 @@ add_custom_target(dependencias_windows DEPENDS allegro curl)
 # The include folder appears only once the libraries are installed.
 file(MAKE_DIRECTORY ${velmora_prefijo}/include)
 
-# Addons before the core and each library before what it needs, as a static link
-# wants them; then the Windows libraries they call. -static takes libgcc, libstdc++
-# and winpthread into the executable too, so it imports only Windows' own DLLs.
+# Each library before what it needs, as a static link wants them; then the Windows
+# libraries they call. -static takes libgcc, libstdc++ and winpthread into the
+# executable too, so it imports only Windows' own DLLs.
 add_library(velmora_bibliotecas INTERFACE)
 target_include_directories(velmora_bibliotecas INTERFACE ${velmora_prefijo}/include)
 target_compile_definitions(velmora_bibliotecas INTERFACE ALLEGRO_STATICLINK CURL_STATICLIB)
 target_link_libraries(velmora_bibliotecas INTERFACE
-  ${velmora_prefijo}/lib/liballegro_acodec-static.a
-  ${velmora_prefijo}/lib/liballegro_audio-static.a
-  ${velmora_prefijo}/lib/liballegro_dialog-static.a
-  ${velmora_prefijo}/lib/liballegro_ttf-static.a
-  ${velmora_prefijo}/lib/liballegro_primitives-static.a
-  ${velmora_prefijo}/lib/liballegro_image-static.a
-  ${velmora_prefijo}/lib/liballegro_font-static.a
-  ${velmora_prefijo}/lib/liballegro-static.a
+  ${velmora_allegro}
   ${velmora_prefijo}/lib/libfreetype.a
   ${velmora_prefijo}/lib/libcurl.a
   dsound gdiplus uuid user32 gdi32 comdlg32 ole32 shell32 winmm kernel32 psapi shlwapi
