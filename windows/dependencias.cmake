@@ -17,12 +17,20 @@ set(velmora_argumentos_dependencia
   -DCMAKE_INSTALL_PREFIX=${velmora_prefijo}
   -DCMAKE_FIND_ROOT_PATH=${velmora_prefijo})
 
+# One library: its archive checked and unpacked, then configured with the common
+# arguments and its own, built and installed into the prefix.
+function(velmora_dependencia nombre archivo sha256)
+  ExternalProject_Add(${nombre}
+    URL ${velmora_fuentes_windows}/${archivo}
+    URL_HASH SHA256=${sha256}
+    DOWNLOAD_EXTRACT_TIMESTAMP TRUE
+    PREFIX ${VELMORA_DEPENDENCIAS}/${nombre}
+    ${ARGN})
+endfunction()
+
 # Only what the menu uses: TrueType outlines with no compressed or colour fonts.
-ExternalProject_Add(freetype
-  URL ${velmora_fuentes_windows}/freetype-2.12.1.tar.xz
-  URL_HASH SHA256=7ee887ecd97bc5e06041279d064eac0b80108a437273d494629fbf78675018ab
-  DOWNLOAD_EXTRACT_TIMESTAMP TRUE
-  PREFIX ${VELMORA_DEPENDENCIAS}/freetype
+velmora_dependencia(freetype freetype-2.12.1.tar.xz
+  7ee887ecd97bc5e06041279d064eac0b80108a437273d494629fbf78675018ab
   CMAKE_ARGS ${velmora_argumentos_dependencia}
     -DBUILD_SHARED_LIBS=OFF
     -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON
@@ -39,11 +47,8 @@ endforeach()
 # Windows' own drivers: Direct3D drawing, DirectSound, Win32 message boxes and GDI+
 # for PNG, so no image or audio codec library comes along. Release logging would
 # write allegro.log into the player's folder.
-ExternalProject_Add(allegro
-  URL ${velmora_fuentes_windows}/allegro-5.2.8.0.tar.xz
-  URL_HASH SHA256=736b588f6bf818d3fb59744e09b915d5c771df56042baf1c482d6b6e591ffe1d
-  DOWNLOAD_EXTRACT_TIMESTAMP TRUE
-  PREFIX ${VELMORA_DEPENDENCIAS}/allegro
+velmora_dependencia(allegro allegro-5.2.8.0.tar.xz
+  736b588f6bf818d3fb59744e09b915d5c771df56042baf1c482d6b6e591ffe1d
   DEPENDS freetype
   CMAKE_ARGS ${velmora_argumentos_dependencia}
     -DSHARED=OFF -DPREFER_STATIC_DEPS=ON -DWANT_RELEASE_LOGGING=OFF
@@ -55,11 +60,8 @@ ExternalProject_Add(allegro
 
 # The score server speaks plain HTTP, so HTTP is all libcurl keeps: no TLS, no other
 # protocol, no compression.
-ExternalProject_Add(curl
-  URL ${velmora_fuentes_windows}/curl-8.21.0.tar.xz
-  URL_HASH SHA256=7ce1aee9b2f250a6a2be6aef29bad047066444afad5cecc33c4ef973d9b99bb0
-  DOWNLOAD_EXTRACT_TIMESTAMP TRUE
-  PREFIX ${VELMORA_DEPENDENCIAS}/curl
+velmora_dependencia(curl curl-8.21.0.tar.xz
+  7ce1aee9b2f250a6a2be6aef29bad047066444afad5cecc33c4ef973d9b99bb0
   CMAKE_ARGS ${velmora_argumentos_dependencia}
     -DBUILD_SHARED_LIBS=OFF -DBUILD_STATIC_LIBS=ON -DBUILD_CURL_EXE=OFF
     -DBUILD_TESTING=OFF -DBUILD_EXAMPLES=OFF
